@@ -1,0 +1,51 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// Quotes one path so that the Windows command-line rules give it back as one
+// argument, unchanged: backslashes before a quote (or before the closing
+// quote) are doubled and the quote is escaped. An ordinary path is only
+// wrapped in quotes.
+std::wstring EscapePathForCmd(const std::wstring& path) {
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : path) {
+    if (c == L'\\') {
+      ++backslashes;
+    } else if (c == L'"') {
+      quoted.append(backslashes + 1, L'\\');
+      backslashes = 0;
+    } else {
+      backslashes = 0;
+    }
+    quoted += c;
+  }
+  quoted.append(backslashes, L'\\');
+  quoted += L'"';
+  return quoted;
+}
+
+}  // namespace
+
+std::wstring PitchRatioText(int32_t shift) {
+  const double ratio = std::pow(2.0, static_cast<double>(shift) / 12.0);
+  // to_chars is locale-free and writes two-digit exponents everywhere, as the
+  // classic "%g" does; the printf family does not on every runtime.
+  char text[32];
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, ratio, std::chars_format::general, 6);
+  return std::wstring(text, r.ptr);
+}
+
+std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
+  return L"ffmpeg.exe -v error -stats -i " + EscapePathForCmd(request.inputPath) +
+         L" " + L"-af \"rubberband=pitch=" + PitchRatioText(request.pitch) +
+         L":tempo=1,adelay=30:all=1\" " +
+         L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" " +
+         L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
+         L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +
+         EscapePathForCmd(request.outputPath);
+}

@@ -1,0 +1,16 @@
+// The converter's command line for one conversion request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ConversionRequest {
+  std::wstring inputPath;
+  std::wstring outputPath;
+  int32_t pitch;
+};
+
+// 2^(shift/12) as C's "%g" writes it in the classic locale.
+std::wstring PitchRatioText(int32_t shift);
+// Pure: the same request always gives the same text.
+std::wstring BuildFFmpegCommandLine(const ConversionRequest& request);

@@ -1,0 +1,26 @@
+// The few control actions the transposition rules need from the window
+// layer. The Win32 layer implements them over the real controls; tests link
+// a fake that behaves like those controls.
+#pragma once
+
+#include <string>
+
+// Pitch display (the static text found by its identifier).
+void SetPitchDisplayText(const std::wstring& text);
+
+// Custom-value field. Reading gives at most its first 15 characters. Writing
+// behaves like a change typed by the user: ApplyCustomValue runs on the new
+// text before the write returns.
+std::wstring GetCustomFieldText();
+void SetCustomFieldText(const std::wstring& text);
+
+// Preset list. Selecting from the program is not a user choice: it does not
+// run SelectPreset.
+void SelectPresetRow(int row);
+
+// Modal warning box owned by the main window; returns once it is closed.
+void ShowWarningBox(const std::wstring& text, const std::wstring& title);
+
+// Input-path field (at most its first 259 characters) and output-path field.
+std::wstring GetInputFieldText();
+void SetOutputFieldText(const std::wstring& text);

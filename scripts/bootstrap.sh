@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the run and the tests need.
+# Idempotent: packages already present are left alone, and apt runs only
+# when something is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang clang-format
+  googletest libgtest-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix
+  wine wine64 wine64-tools
+  xvfb xdotool imagemagick x11-utils
+  ffmpeg fonts-open-sans
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq </dev/null
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+fi

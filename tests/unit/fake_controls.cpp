@@ -1,0 +1,51 @@
+#include "fake_controls.h"
+
+#include <cstdlib>
+
+#include "controls.h"
+#include "transposition.h"
+
+FakeWindow fake;
+
+void ResetFakeWindow() {
+  fake = FakeWindow{};
+  pitch = 0;
+}
+
+void UserTypesCustomField(const std::wstring& text) { SetCustomFieldText(text); }
+
+void UserPicksPreset(int row) {
+  fake.presetRow = row;
+  SelectPreset(row);
+}
+
+void SetPitchDisplayText(const std::wstring& text) {
+  fake.pitchDisplay = text;
+  fake.calls.push_back("display");
+}
+
+std::wstring GetCustomFieldText() { return fake.customField.substr(0, 15); }
+
+// Like an edit control: the change notification arrives before the write
+// returns.
+void SetCustomFieldText(const std::wstring& text) {
+  fake.customField = text;
+  ApplyCustomValue();
+}
+
+void SelectPresetRow(int row) { fake.presetRow = row; }
+
+void ShowWarningBox(const std::wstring& text, const std::wstring& title) {
+  fake.warnings.push_back(text);
+  fake.warningTitles.push_back(title);
+  // An endless warn-and-write-back chain would otherwise only show as a
+  // stack overflow.
+  if (fake.warnings.size() > 50) std::abort();
+}
+
+std::wstring GetInputFieldText() { return fake.inputField.substr(0, 259); }
+
+void SetOutputFieldText(const std::wstring& text) {
+  fake.outputField = text;
+  fake.calls.push_back("output");
+}
