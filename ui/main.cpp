@@ -1,3 +1,36 @@
+// Process entry: prepares the platform, creates the window, runs the loop.
 #include <windows.h>
+#include <commctrl.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include "dispatch.h"
+#include "handles.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  hBackgroundBrush = CreateSolidBrush(RGB(0, 0, 0));
+
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WndProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = hBackgroundBrush;
+  wc.lpszClassName = kWindowClassName;
+  RegisterClassExW(&wc);
+
+  // Caption, system menu and minimise box: no sizing, no maximising.
+  hWnd = CreateWindowExW(0, kWindowClassName, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                         CW_USEDEFAULT, CW_USEDEFAULT, 800, 560, nullptr, nullptr, instance, nullptr);
+  ShowWindow(hWnd, showCommand);
+  UpdateWindow(hWnd);
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}

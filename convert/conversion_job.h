@@ -1,0 +1,12 @@
+// One conversion: start checks, busy state, the converter on a worker
+// thread, and the report of its result.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+void RunFFmpegThread();
+DWORD WINAPI RunFFmpegProcess(LPVOID job);
+void BlinkProgressText();
+void FinishConversion(uint32_t resultCode);

@@ -1,0 +1,30 @@
+#include "dialog.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include "handles.h"
+#include "output_name.h"
+
+namespace {
+
+// Two pairs of description and pattern; the literal's own zero ends the list.
+constexpr wchar_t kFileFilter[] =
+    L"Video\0*.mp4;*.avi;*.mkv;*.mov;*.flv;*.wmv\0Tutti i file\0*.*\0";
+static_assert(sizeof kFileFilter / sizeof kFileFilter[0] == 60, "filter is 60 units");
+
+}  // namespace
+
+void Browse() {
+  wchar_t file[MAX_PATH] = {};
+  OPENFILENAMEW ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hWnd;
+  ofn.lpstrFilter = kFileFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  if (!GetOpenFileNameW(&ofn)) return;  // cancelled or failed: nothing changes
+  SetWindowTextW(hInput, file);
+  UpdateOutput();
+}

@@ -1,0 +1,70 @@
+#include "dispatch.h"
+
+#include "conversion_job.h"
+#include "dialog.h"
+#include "handles.h"
+#include "link.h"
+#include "transposition.h"
+#include "window.h"
+
+namespace {
+
+// A command from a child control: identifier in the low word, notification
+// code in the high word.
+void OnCommand(WPARAM wParam) {
+  const unsigned id = wParam & 0xFFFF;
+  const unsigned code = (wParam >> 16) & 0xFFFF;
+  switch (id) {
+    case kIdBrowse: Browse(); break;
+    case kIdOctaveDown: StepPitch(-12); break;
+    case kIdSemitoneDown: StepPitch(-1); break;
+    case kIdSemitoneUp: StepPitch(+1); break;
+    case kIdOctaveUp: StepPitch(+12); break;
+    case kIdCustom:
+      if (code == EN_CHANGE) ApplyCustomValue();
+      break;
+    case kIdPreset:
+      if (code == CBN_SELCHANGE)
+        SelectPreset(static_cast<int>(SendMessageW(hPreset, CB_GETCURSEL, 0, 0)));
+      break;
+    case kIdConvert: RunFFmpegThread(); break;
+    case kIdLink: OpenLink(); break;
+    default: break;  // the path fields and anything else
+  }
+}
+
+// Only timer 1 blinks; any other timer is swallowed too.
+void OnTimer(WPARAM timerId) {
+  if (timerId == kProgressTimerId) BlinkProgressText();
+}
+
+}  // namespace
+
+LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      CreateControls(hwnd);
+      return 0;
+    case WM_DESTROY:
+      ReleaseDrawingObjects();
+      PostQuitMessage(0);
+      return 0;
+    case WM_CLOSE:
+      DestroyMainWindow();
+      return 0;
+    case WM_COMMAND:
+      OnCommand(wParam);
+      return 0;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_CTLCOLOREDIT:
+      return AnswerEditColour(reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLORSTATIC:
+      return AnswerStaticColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CONVERSION_DONE:
+      FinishConversion(static_cast<uint32_t>(wParam & 0xFFFFFFFFu));
+      return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
