@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   wine wine64 wine64-tools
   xvfb xdotool imagemagick x11-utils
-  ffmpeg fonts-open-sans
+  ffmpeg fonts-open-sans fonts-wine
 )
 
 missing=()

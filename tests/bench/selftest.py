@@ -1,0 +1,80 @@
+"""The bench against its own small window: every driver command answers, and
+answers what the window really holds."""
+
+import os
+import unittest
+
+import bench
+
+
+class SelfTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = bench.Bench()
+        cls.addClassCleanup(cls.bench.close)
+        cls.bench.start()
+        cls.app = cls.bench.launch(os.environ["QB_SAMPLE"], window_class="BenchSample")
+        cls.label, cls.edit, cls.button, cls.combo = (
+            c["hwnd"] for c in cls.bench.children(cls.app.hwnd))
+
+    def test_controls_and_fonts(self):
+        kids = self.bench.children(self.app.hwnd)
+        self.assertEqual([(c["class"], c["id"], c["rect"][:2]) for c in kids],
+                         [("Static", 11, [10, 10]), ("Edit", 12, [10, 60]),
+                          ("Button", 13, [220, 60]), ("ComboBox", 14, [10, 100])])
+        f = self.bench.font(self.label)
+        self.assertEqual((f["face"], f["height"], f["weight"], f["italic"]),
+                         ("Segoe UI", 30, 700, True))
+        self.assertFalse(self.bench.font(self.edit)["has_font"])
+
+    def test_colour_answer_and_class(self):
+        a = self.bench.ctlcolor(self.label, bench.WM_CTLCOLORSTATIC)
+        self.assertEqual((a["text"], a["background"]), ([255, 255, 255], [0, 0, 0]))
+        self.assertEqual(self.bench.class_brush(self.app.hwnd)["brush"]["colour"], [0, 0, 0])
+        self.assertEqual(self.bench.icon(self.app.hwnd, of_class=True), "application")
+
+    def test_text_and_combo(self):
+        self.bench.set_text(self.edit, "àè ok\ttab")
+        self.assertEqual(self.bench.text(self.edit), "àè ok\ttab")
+        self.assertEqual(self.bench.combo(self.combo),
+                         {"ok": True, "count": 3, "cursel": 1, "items": ["uno", "due", "tre"]})
+        self.bench.select(self.combo, 2)
+        self.assertEqual(self.bench.text(self.label), "tre")
+        self.bench.select(self.combo, 0)
+        self.assertEqual(self.bench.text(self.label), "not tre")
+
+    def test_message_box_by_message_and_by_mouse(self):
+        for how in ("post", "mouse"):
+            with self.subTest(how):
+                self.bench.click(self.button)
+                box = self.bench.wait_dialog(self.app.win_pid)[0]
+                self.assertEqual((box["text"], box["message"], box["owner"]),
+                                 ("Avviso", "Attenzione àè", self.app.hwnd))
+                self.assertFalse(self.bench.info(self.app.hwnd)["enabled"])
+                self.assertEqual(self.bench.icon(box["icon_hwnd"]), "exclamation")
+                if how == "post":
+                    self.bench.close_dialog(box)
+                else:
+                    ok = box["buttons"][0]
+                    r = self.bench.info(ok["hwnd"])
+                    origin = self.bench.info(box["hwnd"])["client_origin"]
+                    x = r["window_rect"][0] - origin[0] + r["rect"][2] // 2
+                    y = r["window_rect"][1] - origin[1] + r["rect"][3] // 2
+                    self.bench.x_click(self.bench.x_window("Avviso"), x, y)
+                    self.bench.wait_gone(box["hwnd"])
+                self.assertEqual(self.bench.dialogs(self.app.win_pid), [])
+
+    def test_send_and_screenshot(self):
+        self.assertEqual(self.bench.send(self.app.hwnd, bench.WM_NULL)["ok"], True)
+        origin = self.bench.info(self.app.hwnd)["client_origin"]
+        shot = self.bench.screenshot()
+        self.assertEqual(shot.pixel(origin[0] + 350, origin[1] + 250), (0, 0, 0))
+        self.assertGreater(shot.count(origin[0] + 10, origin[1] + 10, 300, 40, (255, 255, 255)), 20)
+
+    def test_zz_exit_code(self):
+        self.bench.send(self.app.hwnd, bench.WM_CLOSE)
+        self.assertEqual(self.app.wait(), 3)
+
+
+if __name__ == "__main__":
+    unittest.main()
