@@ -1,0 +1,305 @@
+// Test double of the converter: records how it was started, then behaves as
+// its environment or its control file tells it (see README.md).
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Settings {
+  std::wstring log;
+  DWORD exitCode = 0;
+  DWORD sleepMs = 0;
+  std::wstring waitFile;
+  DWORD waitTimeoutMs = INFINITE;
+  bool crash = false;
+  DWORD spamKb = 0;
+  bool touchOutput = false;
+};
+
+std::wstring ModulePath() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n < buf.size()) return std::wstring(buf.data(), n);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::wstring Beside(const std::wstring& exe, const wchar_t* name) {
+  size_t cut = exe.find_last_of(L"\\/");
+  return (cut == std::wstring::npos ? std::wstring() : exe.substr(0, cut + 1)) + name;
+}
+
+std::wstring CurrentDir() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::vector<wchar_t> buf(n + 1);
+  n = GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
+  return std::wstring(buf.data(), n);
+}
+
+// Decimal (optionally negative, taken modulo 2^32) or 0x hexadecimal.
+bool ParseNumber(const std::wstring& text, DWORD& out) {
+  std::wstring t = text;
+  bool negative = !t.empty() && t[0] == L'-';
+  if (negative) t.erase(0, 1);
+  int base = 10;
+  if (t.size() > 2 && t[0] == L'0' && (t[1] == L'x' || t[1] == L'X')) {
+    base = 16;
+    t.erase(0, 2);
+  }
+  if (t.empty()) return false;
+  unsigned long long v = 0;
+  for (wchar_t c : t) {
+    int d;
+    if (c >= L'0' && c <= L'9')
+      d = c - L'0';
+    else if (base == 16 && c >= L'a' && c <= L'f')
+      d = c - L'a' + 10;
+    else if (base == 16 && c >= L'A' && c <= L'F')
+      d = c - L'A' + 10;
+    else
+      return false;
+    v = v * base + d;
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  out = static_cast<DWORD>(negative ? 0u - static_cast<DWORD>(v) : static_cast<DWORD>(v));
+  return true;
+}
+
+std::wstring Upper(std::wstring s) {
+  for (auto& c : s)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  return s;
+}
+
+// Keys are accepted with or without the QB_DOUBLE_ prefix, in any case.
+void Apply(Settings& s, std::wstring key, const std::wstring& value) {
+  key = Upper(key);
+  if (key.rfind(L"QB_DOUBLE_", 0) == 0) key.erase(0, 10);
+  DWORD n = 0;
+  if (key == L"LOG")
+    s.log = value;
+  else if (key == L"EXIT" && ParseNumber(value, n))
+    s.exitCode = n;
+  else if (key == L"SLEEP_MS" && ParseNumber(value, n))
+    s.sleepMs = n;
+  else if (key == L"WAIT_FILE")
+    s.waitFile = value;
+  else if (key == L"WAIT_TIMEOUT_MS" && ParseNumber(value, n))
+    s.waitTimeoutMs = n;
+  else if (key == L"CRASH")
+    s.crash = !value.empty() && value != L"0";
+  else if (key == L"SPAM" && ParseNumber(value, n))
+    s.spamKb = n;
+  else if (key == L"TOUCH_OUTPUT")
+    s.touchOutput = !value.empty() && value != L"0";
+}
+
+void FromEnvironment(Settings& s) {
+  static const wchar_t* const names[] = {L"QB_DOUBLE_LOG",
+                                         L"QB_DOUBLE_EXIT",
+                                         L"QB_DOUBLE_SLEEP_MS",
+                                         L"QB_DOUBLE_WAIT_FILE",
+                                         L"QB_DOUBLE_WAIT_TIMEOUT_MS",
+                                         L"QB_DOUBLE_CRASH",
+                                         L"QB_DOUBLE_SPAM",
+                                         L"QB_DOUBLE_TOUCH_OUTPUT"};
+  for (const wchar_t* name : names) {
+    DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) continue;
+    std::vector<wchar_t> buf(n);
+    n = GetEnvironmentVariableW(name, buf.data(), n);
+    Apply(s, name, std::wstring(buf.data(), n));
+  }
+}
+
+std::wstring Trim(const std::wstring& s) {
+  size_t b = s.find_first_not_of(L" \t\r");
+  if (b == std::wstring::npos) return std::wstring();
+  size_t e = s.find_last_not_of(L" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+// The control file is read on every start, so a test can change the next
+// job's behaviour while the program under test keeps running.
+void FromControlFile(Settings& s, const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  CloseHandle(h);
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  std::wstring text;
+  if (!bytes.empty()) {
+    int n =
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    text.resize(n);
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+  }
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find(L'\n', pos);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == L'#' || line[0] == L';') continue;
+    size_t eq = line.find(L'=');
+    if (eq == std::wstring::npos) continue;
+    Apply(s, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+  }
+}
+
+// Pure ASCII out: every code unit outside printable ASCII becomes \uXXXX,
+// so a surrogate pair stays two escapes.
+void JsonString(std::string& out, const std::wstring& s) {
+  out += '"';
+  for (wchar_t c : s) {
+    if (c == L'"')
+      out += "\\\"";
+    else if (c == L'\\')
+      out += "\\\\";
+    else if (c == L'\n')
+      out += "\\n";
+    else if (c == L'\r')
+      out += "\\r";
+    else if (c == L'\t')
+      out += "\\t";
+    else if (c >= 0x20 && c < 0x7F)
+      out += static_cast<char>(c);
+    else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c) & 0xFFFFu);
+      out += buf;
+    }
+  }
+  out += '"';
+}
+
+void JsonNumber(std::string& out, unsigned long long v) { out += std::to_string(v); }
+
+void AppendLog(const std::wstring& path, const std::string& line) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "ffmpeg-double: cannot open log (error %lu)\n", GetLastError());
+    return;
+  }
+  // One write per record keeps concurrent runs from interleaving.
+  DWORD written = 0;
+  WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+unsigned long long UnixMs() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  ULARGE_INTEGER t;
+  t.LowPart = ft.dwLowDateTime;
+  t.HighPart = ft.dwHighDateTime;
+  return (t.QuadPart - 116444736000000000ull) / 10000ull;
+}
+
+void Spam(DWORD kb) {
+  std::string block(1024, 'x');
+  block[1023] = '\n';
+  const DWORD handles[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD which : handles) {
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) continue;
+    for (DWORD i = 0; i < kb; ++i) {
+      DWORD w = 0;
+      if (!WriteFile(h, block.data(), static_cast<DWORD>(block.size()), &w, nullptr)) break;
+    }
+  }
+}
+
+void TouchOutput(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  static const char text[] = "ffmpeg-double output\n";
+  DWORD w = 0;
+  WriteFile(h, text, sizeof text - 1, &w, nullptr);
+  CloseHandle(h);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // An unhandled fault must end the process with its code, not start
+  // Wine's debugger (which ignores SEM_NOGPFAULTERRORBOX).
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(
+      [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+
+  const std::wstring exe = ModulePath();
+  const std::wstring control = Beside(exe, L"ffmpeg-double.ini");
+  Settings s;
+  s.log = Beside(exe, L"ffmpeg-double.log");
+  FromEnvironment(s);
+  FromControlFile(s, control);
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+
+  std::string rec = "{\"command_line\":";
+  JsonString(rec, GetCommandLineW());
+  rec += ",\"argv\":[";
+  for (int i = 0; i < argc; ++i) {
+    if (i) rec += ',';
+    JsonString(rec, argv[i]);
+  }
+  rec += "],\"use_show_window\":";
+  rec += (si.dwFlags & STARTF_USESHOWWINDOW) ? "true" : "false";
+  rec += ",\"show_window\":";
+  JsonNumber(rec, si.wShowWindow);
+  rec += ",\"startup_flags\":";
+  JsonNumber(rec, si.dwFlags);
+  rec += ",\"cwd\":";
+  JsonString(rec, CurrentDir());
+  rec += ",\"exe\":";
+  JsonString(rec, exe);
+  rec += ",\"pid\":";
+  JsonNumber(rec, GetCurrentProcessId());
+  rec += ",\"time_ms\":";
+  JsonNumber(rec, UnixMs());
+  rec += ",\"exit\":";
+  JsonNumber(rec, s.exitCode);
+  rec += ",\"sleep_ms\":";
+  JsonNumber(rec, s.sleepMs);
+  rec += ",\"wait_file\":";
+  JsonString(rec, s.waitFile);
+  rec += ",\"crash\":";
+  rec += s.crash ? "true" : "false";
+  rec += ",\"spam_kb\":";
+  JsonNumber(rec, s.spamKb);
+  rec += "}\n";
+  AppendLog(s.log, rec);
+
+  if (s.spamKb) Spam(s.spamKb);
+  if (s.touchOutput && argc > 1) TouchOutput(argv[argc - 1]);
+  if (!s.waitFile.empty()) {
+    const ULONGLONG start = GetTickCount64();
+    while (GetFileAttributesW(s.waitFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (s.waitTimeoutMs != INFINITE && GetTickCount64() - start >= s.waitTimeoutMs) break;
+      Sleep(20);
+    }
+  }
+  if (s.sleepMs) Sleep(s.sleepMs);
+  if (s.crash) {
+    // Hidden from the optimiser, which would turn a known null store into a trap.
+    volatile UINT_PTR nowhere = 0;
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+  }
+  return static_cast<int>(s.exitCode);
+}

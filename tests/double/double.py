@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Reads the converter double's log and writes its control file.
+
+Library use:
+    from double import Double, win_path
+    d = Double("/path/to/build/windows/double")
+    d.clear()                      # remove log and control file
+    d.set(exit=1, sleep_ms=200)    # next runs exit 1 after 200 ms
+    ...run the program under test...
+    rec = d.records()[-1]          # dicts, one per run, oldest first
+
+Command line:
+    double.py records FOLDER           print the records as JSON lines
+    double.py set FOLDER key=value...  write the control file
+    double.py clear FOLDER             remove log and control file
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+LOG_NAME = "ffmpeg-double.log"
+CONTROL_NAME = "ffmpeg-double.ini"
+KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output")
+
+
+def win_path(linux_path):
+    """The Windows name Wine gives a Linux path (through drive Z:)."""
+    return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
+
+
+def read_records(log_path):
+    try:
+        with open(log_path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return []
+    return [json.loads(line) for line in lines if line.strip()]
+
+
+class Double:
+    def __init__(self, folder, log=None):
+        self.folder = os.path.abspath(folder)
+        self.log = log or os.path.join(self.folder, LOG_NAME)
+        self.control = os.path.join(self.folder, CONTROL_NAME)
+
+    def records(self):
+        return read_records(self.log)
+
+    def wait_records(self, count, timeout=30.0):
+        """Waits until the log holds at least count records; returns them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            recs = self.records()
+            if len(recs) >= count or time.monotonic() > deadline:
+                return recs
+            time.sleep(0.05)
+
+    def set(self, **settings):
+        """Replaces the control file; values are written as given (bool as 1/0)."""
+        lines = []
+        for key, value in settings.items():
+            if key not in KEYS:
+                raise KeyError(key)
+            if isinstance(value, bool):
+                value = int(value)
+            lines.append(f"{key}={value}\n")
+        tmp = self.control + ".tmp"
+        with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+            f.writelines(lines)
+        os.replace(tmp, self.control)
+
+    def clear_control(self):
+        if os.path.exists(self.control):
+            os.remove(self.control)
+
+    def clear_log(self):
+        if os.path.exists(self.log):
+            os.remove(self.log)
+
+    def clear(self):
+        self.clear_control()
+        self.clear_log()
+
+
+def launch(wine_run, prefix, launcher, app, command_line, cwd=None, env=None, timeout=120):
+    """Runs command_line through the launcher under Wine; returns (exit code
+    the Windows caller saw, or None when it could not start, stdout, stderr)."""
+    full_env = dict(os.environ, QB_WINEPREFIX=prefix, **(env or {}))
+    args = [wine_run, launcher, app or "-", command_line] + ([cwd] if cwd else [])
+    p = subprocess.run(args, env=full_env, capture_output=True, timeout=timeout)
+    out = p.stdout.decode("utf-8", "replace")
+    m = re.search(r"^exit=(\d+)", out, re.M)
+    return (int(m.group(1)) if m else None), out, p.stderr.decode("utf-8", "replace")
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] not in ("records", "set", "clear"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    d = Double(argv[2])
+    if argv[1] == "records":
+        for r in d.records():
+            print(json.dumps(r, ensure_ascii=False))
+    elif argv[1] == "set":
+        d.set(**dict(a.split("=", 1) for a in argv[3:]))
+    else:
+        d.clear()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

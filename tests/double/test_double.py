@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Checks the converter double under Wine, started as the product starts it."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from double import Double, launch, win_path  # noqa: E402
+
+failures = []
+
+
+def check(cond, what):
+    print(("ok   " if cond else "FAIL ") + what)
+    if not cond:
+        failures.append(what)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for a in ("--wine-run", "--prefix", "--double", "--launch", "--work"):
+        ap.add_argument(a, required=True)
+    o = ap.parse_args()
+
+    shutil.rmtree(o.work, ignore_errors=True)
+    os.makedirs(o.work)
+    # Launcher and double side by side: the standard search finds ffmpeg.exe
+    # in the launcher's folder, as it would beside the product.
+    shutil.copy(o.double, os.path.join(o.work, "ffmpeg.exe"))
+    launcher = os.path.join(o.work, "qb_launch.exe")
+    shutil.copy(o.launch, launcher)
+    d = Double(o.work)
+
+    def run(cmd, app=None, cwd=None, env=None):
+        code, out, err = launch(o.wine_run, o.prefix, launcher, app, cmd, cwd, env)
+        return code
+
+    # Recording: the whole line, the C runtime's split, the hidden show state.
+    d.clear()
+    cmd = 'ffmpeg.exe -i "C:\\x y\\\u00e0\U0001F600.mp4" "a\\\\\\"b" "c:\\out dir\\\\"'
+    code = run(cmd, cwd=win_path("/tmp"))
+    check(code == 0, "default exit code is 0")
+    recs = d.records()
+    check(len(recs) == 1, "one record per run")
+    if recs:
+        r = recs[0]
+        check(r["command_line"] == cmd, "command line recorded whole")
+        check(r["argv"] == ["ffmpeg.exe", "-i", "C:\\x y\\\u00e0\U0001F600.mp4", 'a\\"b', "c:\\out dir\\"],
+              "argv split by the Windows rules")
+        check(r["use_show_window"] is True and r["show_window"] == 0, "started hidden (SW_HIDE)")
+        check(r["cwd"].rstrip("\\").lower() == "z:\\tmp", "current directory recorded")
+        check(r["exe"].lower() == win_path(os.path.join(o.work, "ffmpeg.exe")).lower(), "own path recorded")
+        check(isinstance(r["pid"], int) and r["pid"] > 0, "pid recorded")
+    with open(d.log, "rb") as f:
+        raw = f.read()
+    check(b"\\u00E0\\uD83D\\uDE00" in raw and max(raw) < 0x80, "non-ASCII escaped as UTF-16 \\u units")
+
+    # Exit codes from the environment and from the control file, which wins.
+    check(run("ffmpeg.exe", env={"QB_DOUBLE_EXIT": "0x2a"}) == 42, "QB_DOUBLE_EXIT hex")
+    check(run("ffmpeg.exe", env={"QB_DOUBLE_EXIT": "7"}) == 7, "QB_DOUBLE_EXIT decimal")
+    d.set(exit=3)
+    check(run("ffmpeg.exe", env={"QB_DOUBLE_EXIT": "7"}) == 3, "control file overrides the environment")
+    d.set(exit="0xC0000135")
+    check(run("ffmpeg.exe") == 0xC0000135, "large exit code passes whole")
+    d.clear_control()
+
+    # Crash: access violation code, no debugger hanging around.
+    t0 = time.monotonic()
+    check(run("ffmpeg.exe", env={"QB_DOUBLE_CRASH": "1"}) == 0xC0000005, "crash gives 0xC0000005")
+    check(time.monotonic() - t0 < 30, "crash ends promptly")
+
+    # Sleep.
+    d.set(sleep_ms=1500)
+    t0 = time.monotonic()
+    code = run("ffmpeg.exe")
+    check(code == 0 and time.monotonic() - t0 >= 1.5, "sleep_ms delays the exit")
+    d.clear_control()
+
+    # Spam to stdout and stderr.
+    check(run("ffmpeg.exe", env={"QB_DOUBLE_SPAM": "256"}) == 0, "spam run ends normally")
+
+    # Log path with non-ASCII letters, given by the environment.
+    other = os.path.join(o.work, "log \u00e8", "x.log")
+    os.makedirs(os.path.dirname(other))
+    run("ffmpeg.exe again", env={"QB_DOUBLE_LOG": win_path(other)})
+    recs = Double(o.work, log=other).records()
+    check(len(recs) == 1 and recs[0]["argv"] == ["ffmpeg.exe", "again"], "QB_DOUBLE_LOG honoured")
+
+    # touch_output writes the last argument.
+    out = os.path.join(o.work, "out \u00e0.mp4")
+    d.set(touch_output=1)
+    run('ffmpeg.exe -i x "%s"' % win_path(out))
+    check(os.path.exists(out), "touch_output creates the output file")
+    d.clear_control()
+
+    # Wait file: the run stays open until the file appears.
+    d.clear_log()
+    gate = os.path.join(o.work, "gate")
+    d.set(wait_file=win_path(gate), exit=5)
+    env = dict(os.environ, QB_WINEPREFIX=o.prefix)
+    p = subprocess.Popen([o.wine_run, launcher, "-", "ffmpeg.exe held"], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    recs = d.wait_records(1, timeout=60)
+    check(len(recs) == 1 and recs[0]["wait_file"] == win_path(gate), "held run recorded while waiting")
+    time.sleep(1.0)
+    check(p.poll() is None, "held run still running before the file exists")
+    open(gate, "w").close()
+    try:
+        stdout, _ = p.communicate(timeout=60)
+        check(b"exit=5" in stdout, "held run ends with its exit code once the file exists")
+    except subprocess.TimeoutExpired:
+        p.kill()
+        check(False, "held run ends once the file exists")
+    d.clear_control()
+
+    if failures:
+        print("%d failure(s)" % len(failures))
+        return 1
+    print("all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
