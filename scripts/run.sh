@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the program and the FFmpeg bridge, then runs the program under Wine
+# with the machine's own FFmpeg standing in for ffmpeg.exe. Without a display
+# it runs on a private virtual display and saves a screenshot.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(pwd)
+bash scripts/bootstrap.sh
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target QuirnBrivane qb_ffmpeg_bridge
+
+# The program looks for ffmpeg.exe beside itself first: put the bridge's stub
+# there. Wine loads the stub's code from the folder that WINEDLLPATH names.
+rundir=$root/build/run
+mkdir -p "$rundir"
+cp build/windows/QuirnBrivane.exe build/windows/bridge/ffmpeg.exe "$rundir/"
+export WINEDLLPATH=$root/build/windows/bridge
+
+export WINEPREFIX=$root/build/wineprefix-run
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    wineserver -k 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  # A server left from an earlier virtual display would break new windows.
+  wineserver -k 2>/dev/null || true
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=:$n
+  echo "run: no display found; running on a private virtual display $DISPLAY"
+fi
+
+bash scripts/wine-prefix.sh "$WINEPREFIX"
+cd "$rundir"
+wine QuirnBrivane.exe &
+program=$!
+
+if [ -n "$xvfb_pid" ]; then
+  for _ in $(seq 1 60); do
+    xdotool search --name '^Quirn Brivane$' >/dev/null 2>&1 && break
+    sleep 0.5
+  done
+  sleep 1
+  import -window root "$root/build/run-screenshot.png"
+  echo "run: screenshot saved to build/run-screenshot.png"
+  if [ -t 0 ]; then
+    read -r -p "run: press Enter to close the program " _ || true
+  fi
+  echo "run: closing the program"
+  wineserver -k 2>/dev/null || true
+fi
+wait "$program" || true
