@@ -11,6 +11,7 @@ packages=(
   wine wine64 wine64-tools
   xvfb xdotool imagemagick x11-utils
   ffmpeg fonts-open-sans fonts-wine
+  locales-all
   python3
 )
 

@@ -1,6 +1,14 @@
+#include "command_line.h"
+
 #include <gtest/gtest.h>
 
-#include "command_line.h"
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <locale>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -9,13 +17,26 @@ TEST(PitchRatioText, Table) {
     int32_t shift;
     const wchar_t* text;
   } cases[] = {
-      {-160, L"9.68873e-05"}, {-159, L"0.000102648"}, {-99, L"0.00328475"},
-      {-24, L"0.25"},         {-12, L"0.5"},          {-7, L"0.66742"},
-      {-6, L"0.707107"},      {-5, L"0.749154"},      {-3, L"0.840896"},
-      {-1, L"0.943874"},      {1, L"1.05946"},        {2, L"1.12246"},
-      {5, L"1.33484"},        {6, L"1.41421"},        {7, L"1.49831"},
-      {12, L"2"},             {24, L"4"},             {99, L"304.437"},
-      {239, L"989724"},       {240, L"1.04858e+06"},
+      {-160, L"9.68873e-05"},
+      {-159, L"0.000102648"},
+      {-99, L"0.00328475"},
+      {-24, L"0.25"},
+      {-12, L"0.5"},
+      {-7, L"0.66742"},
+      {-6, L"0.707107"},
+      {-5, L"0.749154"},
+      {-3, L"0.840896"},
+      {-1, L"0.943874"},
+      {1, L"1.05946"},
+      {2, L"1.12246"},
+      {5, L"1.33484"},
+      {6, L"1.41421"},
+      {7, L"1.49831"},
+      {12, L"2"},
+      {24, L"4"},
+      {99, L"304.437"},
+      {239, L"989724"},
+      {240, L"1.04858e+06"},
   };
   for (const auto& c : cases) EXPECT_EQ(PitchRatioText(c.shift), c.text) << c.shift;
 }
@@ -30,6 +51,212 @@ TEST(BuildFFmpegCommandLine, WorkedExample) {
             L"-preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
             L"-map_metadata -1 \"D:\\Musica\\Concerto live_pitch_-3.mp4\"");
   EXPECT_EQ(line.size(), 327u);
+}
+
+// The fixed pieces of the line in order, with the lengths the converter's
+// documentation of this line gives them; the variable pieces sit between.
+struct FixedPiece {
+  const wchar_t* text;
+  size_t length;
+};
+const FixedPiece kLead = {L"ffmpeg.exe -v error -stats -i ", 30};
+const FixedPiece kAfterInput = {L" ", 1};
+const FixedPiece kAudioFilter = {L"-af \"rubberband=pitch=", 22};
+const FixedPiece kAfterRatio = {L":tempo=1,adelay=30:all=1\" ", 26};
+const FixedPiece kVideoFilter = {L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" ",
+                                 61};
+const FixedPiece kVideoCodec = {
+    L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 ", 72};
+const FixedPiece kAudioCodec = {L"-c:a libmp3lame -q:a 4 -map_metadata -1 ", 40};
+const FixedPiece* const kFixedPieces[] = {&kLead,        &kAfterInput, &kAudioFilter, &kAfterRatio,
+                                          &kVideoFilter, &kVideoCodec, &kAudioCodec};
+
+// Paths that need no escaping: only the two added quotes surround them.
+// Nothing in them may be normalised (slashes, case, prefixes, length).
+const std::wstring kLongPath = L"C:\\" + std::wstring(252, L'x') + L".mp4";  // 259 units
+const struct PlainRequest {
+  const wchar_t* label;
+  std::wstring input;
+  std::wstring output;
+  int32_t pitch;
+} kPlainRequests[] = {
+    {L"blanks", L"D:\\Musica\\Concerto live.mp4", L"D:\\Musica\\Concerto live_pitch_+1.mp4", 1},
+    {L"empty output", L"C:\\v.mp4", L"", -12},
+    {L"accents", L"C:\\Canzoni\\Perch\u00e8 s\u00ec \u00e0 \u00f1.mkv", L"E:\\\u00c9t\u00e9.mkv",
+     7},
+    {L"non-BMP and CJK", L"C:\\\U0001F3B5 \u6b4c.mp4", L"C:\\\U0001F3B5 \u6b4c_pitch_-99.mp4", -99},
+    {L"forward slashes and case", L"c:/Video/MiXeD.MP4", L"C:/VIDEO/out.Mp4", 24},
+    {L"long-path prefix kept", L"\\\\?\\C:\\a b\\c.avi", L"\\\\?\\UNC\\srv\\share\\d.avi", -160},
+    {L"UNC, backslash inside", L"\\\\server\\share\\x\\y.wmv", L"\\\\server\\share\\y z.wmv", 240},
+    {L"259 characters each", kLongPath, kLongPath, 239},
+    {L"shell metacharacters", L"C:\\a & b ^ %PATH% (1).mp4", L"C:\\a | b > c.mp4", -159},
+    {L"tab inside", L"C:\\a\tb.mp4", L"C:\\c\td.mp4", 5},
+};
+
+// Consumes `expected` at `pos` or reports where the line differs.
+::testing::AssertionResult Consume(const std::wstring& line, size_t& pos,
+                                   const std::wstring& expected, const char* what) {
+  if (line.compare(pos, expected.size(), expected) != 0) {
+    return ::testing::AssertionFailure() << what << " not found at offset " << pos;
+  }
+  pos += expected.size();
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BuildFFmpegCommandLine, FixedPiecesHaveTheirLengths) {
+  size_t total = 0;
+  for (const FixedPiece* p : kFixedPieces) {
+    EXPECT_EQ(std::wcslen(p->text), p->length) << p->text;
+    total += p->length;
+  }
+  EXPECT_EQ(total, 252u);
+}
+
+TEST(BuildFFmpegCommandLine, TenPiecesInOrderAndNothingElse) {
+  for (const auto& r : kPlainRequests) {
+    SCOPED_TRACE(r.label);
+    const std::wstring line = BuildFFmpegCommandLine({r.input, r.output, r.pitch});
+    size_t pos = 0;
+    EXPECT_TRUE(Consume(line, pos, kLead.text, "piece 1"));
+    EXPECT_TRUE(Consume(line, pos, L"\"" + r.input + L"\"", "quoted input"));
+    EXPECT_TRUE(Consume(line, pos, kAfterInput.text, "piece 3"));
+    EXPECT_TRUE(Consume(line, pos, kAudioFilter.text, "piece 4"));
+    EXPECT_TRUE(Consume(line, pos, PitchRatioText(r.pitch), "ratio"));
+    EXPECT_TRUE(Consume(line, pos, kAfterRatio.text, "piece 6"));
+    EXPECT_TRUE(Consume(line, pos, kVideoFilter.text, "piece 7"));
+    EXPECT_TRUE(Consume(line, pos, kVideoCodec.text, "piece 8"));
+    EXPECT_TRUE(Consume(line, pos, kAudioCodec.text, "piece 9"));
+    EXPECT_TRUE(Consume(line, pos, L"\"" + r.output + L"\"", "quoted output"));
+    EXPECT_EQ(pos, line.size()) << "text after the output path";
+  }
+}
+
+TEST(BuildFFmpegCommandLine, LengthIsFixedTextQuotesPathsAndRatio) {
+  for (const auto& r : kPlainRequests) {
+    SCOPED_TRACE(r.label);
+    const std::wstring line = BuildFFmpegCommandLine({r.input, r.output, r.pitch});
+    EXPECT_EQ(line.size(),
+              252 + 4 + r.input.size() + r.output.size() + PitchRatioText(r.pitch).size());
+  }
+}
+
+void ReplaceOnce(std::wstring& text, const std::wstring& from, const std::wstring& to) {
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::wstring::npos) << "placeholder missing";
+  text.replace(at, from.size(), to);
+}
+
+TEST(BuildFFmpegCommandLine, MatchesTemplateLine) {
+  const std::wstring templ =
+      L"ffmpeg.exe -v error -stats -i \"{input}\" -af "
+      L"\"rubberband=pitch={ratio}:tempo=1,adelay=30:all=1\" -vf "
+      L"\"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" -vcodec libx264 -preset "
+      L"ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
+      L"-map_metadata -1 \"{output}\"";
+  for (const auto& r : kPlainRequests) {
+    SCOPED_TRACE(r.label);
+    std::wstring expected = templ;
+    // Last placeholder first, so that text already put in for one is never
+    // mistaken for an earlier placeholder.
+    ReplaceOnce(expected, L"{output}", r.output);
+    ReplaceOnce(expected, L"{ratio}", PitchRatioText(r.pitch));
+    ReplaceOnce(expected, L"{input}", r.input);
+    EXPECT_EQ(BuildFFmpegCommandLine({r.input, r.output, r.pitch}), expected);
+  }
+}
+
+TEST(BuildFFmpegCommandLine, EmptyOutputPathEndsInTwoQuotes) {
+  for (int32_t pitch : {-12, 1, 240}) {
+    const std::wstring line = BuildFFmpegCommandLine({L"C:\\in.mp4", L"", pitch});
+    const std::wstring tail = L" -map_metadata -1 \"\"";
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << pitch;
+  }
+}
+
+// Quotes inside a path and backslashes before a quote (also the closing one)
+// are escaped so the Windows argument rules give the path back whole; any
+// other backslash stays single.
+TEST(BuildFFmpegCommandLine, QuotesAndBackslashesBeforeThemAreEscaped) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* quoted;
+  } cases[] = {
+      {L"", L"\"\""},
+      {L"C:\\a\\b.mp4", L"\"C:\\a\\b.mp4\""},
+      {L"C:\\out\\", L"\"C:\\out\\\\\""},
+      {L"C:\\out\\\\", L"\"C:\\out\\\\\\\\\""},
+      {L"\\", L"\"\\\\\""},
+      {L"\\\\\\", L"\"\\\\\\\\\\\\\""},
+      {L"a\"b", L"\"a\\\"b\""},
+      {L"\"", L"\"\\\"\""},
+      {L"\"\"", L"\"\\\"\\\"\""},
+      {L"a\\\"b", L"\"a\\\\\\\"b\""},
+      {L"a\\\\\"b", L"\"a\\\\\\\\\\\"b\""},
+      {L"C:\\out\\\"", L"\"C:\\out\\\\\\\"\""},
+      {L"a.mp4\" -i \"x", L"\"a.mp4\\\" -i \\\"x\""},
+      {L"a\\b\\\"c\\d\\", L"\"a\\b\\\\\\\"c\\d\\\\\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "path #" << (&c - cases));
+    const std::wstring asInput = BuildFFmpegCommandLine({c.path, L"C:\\o.mp4", 3});
+    EXPECT_EQ(asInput.substr(0, 30 + std::wcslen(c.quoted) + 5),
+              std::wstring(kLead.text) + c.quoted + L" -af ");
+    const std::wstring asOutput = BuildFFmpegCommandLine({L"C:\\i.mp4", c.path, 3});
+    const std::wstring tail = std::wstring(L"-map_metadata -1 ") + c.quoted;
+    ASSERT_GE(asOutput.size(), tail.size());
+    EXPECT_EQ(asOutput.substr(asOutput.size() - tail.size()), tail);
+  }
+}
+
+// Names a comma-decimal locale under POSIX and under the Windows runtimes.
+const char* const kCommaLocales[] = {
+    "de_DE.UTF-8",         "de_DE.utf8",         "de_DE",  "it_IT.UTF-8", "fr_FR.UTF-8", "de-DE",
+    "German_Germany.1252", "Italian_Italy.1252", "German", "Italian",
+};
+
+TEST(BuildFFmpegCommandLine, SameLineUnderCommaDecimalLocale) {
+  std::vector<std::wstring> classic;
+  for (const auto& r : kPlainRequests) {
+    classic.push_back(BuildFFmpegCommandLine({r.input, r.output, r.pitch}));
+  }
+
+  const char* chosen = nullptr;
+  for (const char* name : kCommaLocales) {
+    if (std::setlocale(LC_ALL, name) != nullptr &&
+        std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+      chosen = name;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    std::setlocale(LC_ALL, "C");
+    GTEST_SKIP() << "no comma-decimal locale on this machine";
+  }
+  RecordProperty("locale", chosen);
+  // The locale must really change formatted output, or the check below
+  // would prove nothing.
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%g", 0.5);
+  EXPECT_STREQ(probe, "0,5") << chosen;
+  std::locale previousGlobal;
+  try {
+    std::locale::global(std::locale(chosen));
+  } catch (const std::runtime_error&) {
+    // Some runtimes know only the "C" C++ locale; the C locale still counts.
+  }
+
+  size_t i = 0;
+  for (const auto& r : kPlainRequests) {
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(BuildFFmpegCommandLine({r.input, r.output, r.pitch}), classic[i++]);
+  }
+  for (int32_t shift : {-7, -1, 1, 99, 239, 240}) {
+    EXPECT_EQ(PitchRatioText(shift).find(L','), std::wstring::npos) << shift;
+  }
+
+  std::locale::global(previousGlobal);
+  std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace
