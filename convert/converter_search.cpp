@@ -72,7 +72,7 @@ std::wstring FindConverter() {
   for (const std::wstring& entry : PathEntries()) dirs.push_back(entry);
   for (const std::wstring& dir : dirs) {
     if (dir.empty()) continue;
-    const std::wstring candidate = InDir(dir);
+    std::wstring candidate = InDir(dir);  // not const: returned by move
     if (IsFile(candidate)) return candidate;
   }
   return L"";
