@@ -18,6 +18,7 @@ struct Settings {
   bool crash = false;
   DWORD spamKb = 0;
   bool touchOutput = false;
+  std::wstring endFile;
 };
 
 std::wstring ModulePath() {
@@ -97,6 +98,8 @@ void Apply(Settings& s, std::wstring key, const std::wstring& value) {
     s.spamKb = n;
   else if (key == L"TOUCH_OUTPUT")
     s.touchOutput = !value.empty() && value != L"0";
+  else if (key == L"END_FILE")
+    s.endFile = value;
 }
 
 void FromEnvironment(Settings& s) {
@@ -107,7 +110,8 @@ void FromEnvironment(Settings& s) {
                                          L"QB_DOUBLE_WAIT_TIMEOUT_MS",
                                          L"QB_DOUBLE_CRASH",
                                          L"QB_DOUBLE_SPAM",
-                                         L"QB_DOUBLE_TOUCH_OUTPUT"};
+                                         L"QB_DOUBLE_TOUCH_OUTPUT",
+                                         L"QB_DOUBLE_END_FILE"};
   for (const wchar_t* name : names) {
     DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
     if (n == 0) continue;
@@ -222,13 +226,12 @@ void Spam(DWORD kb) {
   }
 }
 
-void TouchOutput(const std::wstring& path) {
+void TouchFile(const std::wstring& path, const std::string& text) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
-  static const char text[] = "ffmpeg-double output\n";
   DWORD w = 0;
-  WriteFile(h, text, sizeof text - 1, &w, nullptr);
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &w, nullptr);
   CloseHandle(h);
 }
 
@@ -287,7 +290,7 @@ int wmain(int argc, wchar_t** argv) {
   AppendLog(s.log, rec);
 
   if (s.spamKb) Spam(s.spamKb);
-  if (s.touchOutput && argc > 1) TouchOutput(argv[argc - 1]);
+  if (s.touchOutput && argc > 1) TouchFile(argv[argc - 1], "ffmpeg-double output\n");
   if (!s.waitFile.empty()) {
     const ULONGLONG start = GetTickCount64();
     while (GetFileAttributesW(s.waitFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -296,6 +299,9 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (s.sleepMs) Sleep(s.sleepMs);
+  // Lets a test see that this run got to its end by itself, also after the
+  // program that started it is gone.
+  if (!s.endFile.empty()) TouchFile(s.endFile, std::to_string(GetCurrentProcessId()) + "\n");
   if (s.crash) {
     // Hidden from the optimiser, which would turn a known null store into a trap.
     volatile UINT_PTR nowhere = 0;

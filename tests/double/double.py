@@ -23,7 +23,8 @@ import time
 
 LOG_NAME = "ffmpeg-double.log"
 CONTROL_NAME = "ffmpeg-double.ini"
-KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output")
+KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output",
+        "end_file")
 
 
 def win_path(linux_path):
