@@ -1,0 +1,210 @@
+"""Shared pieces of the conversion tests: a private copy of the program with a
+converter beside it, the controls a job uses, the expected converter command
+line and the expected messages."""
+
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+sys.path.insert(0, os.path.join(HERE, "..", "double"))
+
+import bench  # noqa: E402
+from double import Double, win_path  # noqa: E402,F401
+
+WS_VISIBLE = 0x10000000
+
+ID_OUTPUT = 104
+ID_OCTAVE_UP = 108
+ID_SEMITONE_UP = 107
+ID_CUSTOM = 109
+ID_CONVERT = 113
+ID_PROGRESS = 115
+ID_PITCH_DISPLAY = 200
+
+# (text, title, icon the driver names)
+MSG_A = ("Seleziona un file video.", "Errore", "exclamation")
+MSG_B = ("Imposta tonalit\u00e0 diversa da 0.", "Errore", "exclamation")
+MSG_C = ("Il percorso di input e di output sono identici. Scegli un nome di file diverso per "
+         "l'output.", "Errore di Sovrascrittura", "hand")
+MSG_EXISTS = ("Il file di output esiste gi\u00e0. Scegli un nome di file diverso per l'output.",
+              "Errore di Sovrascrittura", "hand")
+MSG_E = ("Conversione completata.", "Successo", "asterisk")
+MSG_F = ("Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", "Errore", "hand")
+MSG_G = ("Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.", "Errore",
+         "hand")
+
+
+def msg_code(code):
+    """The report of a result code that has no message of its own."""
+    number = "%d" % code if code < 0x10000 else "0x%08X" % code
+    return ("La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice %s." % number,
+            "Errore", "hand")
+
+
+def ratio_text(pitch):
+    # Python's %g is C's, with two-digit exponents and a full stop.
+    return "%g" % (2.0 ** (pitch / 12.0))
+
+
+def quote(path):
+    """Windows argument quoting: backslashes before a quote or the closing
+    quote doubled, the quote escaped."""
+    out, backslashes = '"', 0
+    for c in path:
+        if c == "\\":
+            backslashes += 1
+        elif c == '"':
+            out += "\\" * (backslashes + 1)
+            backslashes = 0
+        else:
+            backslashes = 0
+        out += c
+    return out + "\\" * backslashes + '"'
+
+
+def command_line(input_path, pitch, output_path):
+    return ("ffmpeg.exe -v error -stats -i %s -af \"rubberband=pitch=%s:tempo=1,adelay=30:all=1\" "
+            "-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" "
+            "-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "
+            "-c:a libmp3lame -q:a 4 -map_metadata -1 %s"
+            % (quote(input_path), ratio_text(pitch), quote(output_path)))
+
+
+def build_dir():
+    return os.environ["QB_BUILD_DIR"]
+
+
+def double_exe():
+    return os.path.join(build_dir(), "double", "ffmpeg.exe")
+
+
+def bridge_dir():
+    return os.path.join(build_dir(), "bridge")
+
+
+def app_folder(parent, name, converter="double"):
+    """A folder holding a copy of the program and, unless converter is None,
+    ffmpeg.exe beside it (the double, or the bridge's stub)."""
+    folder = os.path.join(parent, name)
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(os.environ["QB_PROGRAM"], os.path.join(folder, "QuirnBrivane.exe"))
+    if converter == "double":
+        shutil.copy(double_exe(), os.path.join(folder, "ffmpeg.exe"))
+    elif converter == "bridge":
+        shutil.copy(os.path.join(bridge_dir(), "ffmpeg.exe"), os.path.join(folder, "ffmpeg.exe"))
+    return folder
+
+
+def new_bench():
+    # QB_CONVERSION_PREFIX keeps a developer's runs off the shared prefix.
+    return bench.Bench(prefix=os.environ.get("QB_CONVERSION_PREFIX") or None)
+
+
+class Window:
+    """The controls of one running program that a conversion touches."""
+
+    def __init__(self, b, app):
+        self.b, self.app = b, app
+        kids = b.children(app.hwnd)
+        self.input = next(c["hwnd"] for c in kids if c["class"].upper() == "EDIT" and c["id"] == 0)
+        by_id = {c["id"]: c["hwnd"] for c in kids if c["id"]}
+        self.output = by_id[ID_OUTPUT]
+        self.custom = by_id[ID_CUSTOM]
+        self.convert = by_id[ID_CONVERT]
+        self.progress = by_id[ID_PROGRESS]
+        self.display = by_id[ID_PITCH_DISPLAY]
+        self.semitone_up = by_id[ID_SEMITONE_UP]
+        self.octave_up = by_id[ID_OCTAVE_UP]
+
+    def request(self, input_path, pitch, output_path=None):
+        """Fills the fields; the output field last, since every shift change
+        derives it again. None keeps the derived name."""
+        self.b.set_text(self.input, input_path)
+        # A typed value reaches `pitch` through the field's change notification.
+        self.b.set_text(self.custom, "%d" % pitch)
+        self.b.sync(self.app.hwnd)
+        want = ("+%d" % pitch) if pitch >= 0 else ("%d" % pitch)
+        if self.b.text(self.display) != want:
+            raise bench.BenchError("pitch display shows %r, not %r"
+                                   % (self.b.text(self.display), want))
+        if output_path is not None:
+            self.b.set_text(self.output, output_path)
+        self.b.sync(self.app.hwnd)
+
+    def press(self):
+        self.b.click(self.convert)
+
+    def label_visible(self):
+        return bool(self.b.info(self.progress)["style"] & WS_VISIBLE)
+
+    def button_enabled(self):
+        return self.b.info(self.convert)["enabled"]
+
+    def idle(self):
+        return self.button_enabled() and not self.label_visible()
+
+    def busy(self):
+        return not self.button_enabled()
+
+    def boxes(self):
+        return self.b.dialogs(self.app.win_pid)
+
+    def wait_boxes(self, count=1, timeout=30.0):
+        return self.b.wait_dialog(self.app.win_pid, timeout=timeout, count=count)
+
+    def close_boxes(self):
+        for d in self.boxes():
+            self.b.close_dialog(d)
+        if self.app.running:
+            self.b.sync(self.app.hwnd)
+
+
+class JobTestCase(bench.BenchTestCase):
+    """One bench for the class; tests start their own programs."""
+
+    launch_program = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = new_bench()
+        cls.addClassCleanup(cls.bench.close)
+        cls.bench.start()
+        cls.work = os.path.join(cls.bench.tmp, "work")
+        os.makedirs(cls.work)
+
+    def assertBox(self, box, expected, owner):
+        text, title, icon = expected
+        self.assertEqual(box["message"], text)
+        self.assertEqual(box["text"], title)
+        self.assertEqual(self.bench.icon(box["icon_hwnd"]), icon)
+        self.assertEqual(box["owner"], owner)
+        self.assertEqual([b["id"] for b in box["buttons"]], [bench.IDOK])
+
+    def assertResultBox(self, box, expected):
+        self.assertBox(box, expected, 0)
+        if self.platform_marks_topmost():
+            self.assertTrue(box["exstyle"] & bench.WS_EX_TOPMOST, "result message not topmost")
+
+    _topmost_marked = None
+
+    @classmethod
+    def platform_marks_topmost(cls):
+        """Whether an MB_TOPMOST box shows WS_EX_TOPMOST here: Wine 8 drops the
+        flag from message boxes, so there the program's boxes cannot show it."""
+        if JobTestCase._topmost_marked is None:
+            probe = cls.bench.launch(exe=os.environ["QB_TOPMOST_PROBE"], window_class=None)
+            box = bench.wait_until(lambda: cls.bench.find("#32770", "qb topmost probe"),
+                                   what="the topmost probe's box")
+            JobTestCase._topmost_marked = bool(box["exstyle"] & bench.WS_EX_TOPMOST)
+            cls.bench.close_dialog(box)
+            probe.wait()
+            if not JobTestCase._topmost_marked:
+                print("note: this platform shows no WS_EX_TOPMOST on MB_TOPMOST boxes; "
+                      "not checked", file=sys.stderr)
+        return JobTestCase._topmost_marked
+
+
+def wait_file(path, timeout=30.0):
+    bench.wait_until(lambda: os.path.exists(path), timeout, what=path)

@@ -1,0 +1,131 @@
+"""The checks before a job: empty input, shift 0, equal paths and an output
+that already exists are refused with one message owned by the window, and no
+converter runs; near misses start a job."""
+
+import contextlib
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import jobkit  # noqa: E402
+from jobkit import MSG_A, MSG_B, MSG_C, MSG_EXISTS, MSG_E, win_path  # noqa: E402
+
+
+class ChecksTest(jobkit.JobTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = jobkit.app_folder(cls.work, "app")
+        cls.double = jobkit.Double(cls.folder)
+        cls.double.clear()
+        with open(os.path.join(cls.folder, "clip.mp4"), "wb") as f:
+            f.write(b"not really a video")
+        os.makedirs(os.path.join(cls.folder, "sub"))
+        cls.app = cls.bench.launch(exe=os.path.join(cls.folder, "QuirnBrivane.exe"))
+        cls.w = jobkit.Window(cls.bench, cls.app)
+        W = win_path(cls.folder)
+        cls.existing = W + "\\clip.mp4"
+        cls.absent = W + "\\absent.mp4"
+        cls.out = W + "\\out.mp4"
+        cls.dir = W + "\\sub"
+
+    def setUp(self):
+        self.w.close_boxes()
+        self.assertTrue(self.w.idle())
+
+    def refuse(self, input_path, pitch, output_path, expected, quiet_s=0.2):
+        try:
+            self._refuse(input_path, pitch, output_path, expected, quiet_s)
+        finally:
+            self.w.close_boxes()
+
+    def _refuse(self, input_path, pitch, output_path, expected, quiet_s):
+        b, w = self.bench, self.w
+        before = len(self.double.records())
+        w.request(input_path, pitch, output_path)
+        w.press()
+        boxes = w.wait_boxes()
+        self.assertEqual(len(boxes), 1, [d["message"] for d in boxes])
+        self.assertBox(boxes[0], expected, self.app.hwnd)
+        # An owned box blocks the window while it is open.
+        self.assertFalse(b.info(self.app.hwnd)["enabled"])
+        self.assertTrue(w.idle())
+        b.close_dialog(boxes[0])
+        b.sync(self.app.hwnd)
+        # Only the first failed check speaks, and nothing starts after it.
+        time.sleep(quiet_s)
+        self.assertEqual([d["message"] for d in w.boxes()], [])
+        self.assertTrue(w.idle())
+        self.assertTrue(b.info(self.app.hwnd)["enabled"])
+        self.assertEqual(len(self.double.records()), before, "a converter was started")
+
+    def test_refusals(self):
+        cases = [
+            # name, input, shift, output, message
+            ("empty input", "", 3, self.out, MSG_A),
+            ("empty input, shift 0", "", 0, self.out, MSG_A),
+            ("empty input, shift 0, empty output", "", 0, "", MSG_A),
+            ("empty input, existing output", "", 2, self.existing, MSG_A),
+            ("shift 0", self.absent, 0, self.out, MSG_B),
+            ("shift 0, equal paths", self.absent, 0, self.absent, MSG_B),
+            ("shift 0, existing output", self.absent, 0, self.existing, MSG_B),
+            ("equal paths", self.absent, 2, self.absent, MSG_C),
+            ("equal but for ASCII case", "C:\\Video\\a.mp4", -5, "c:\\video\\A.MP4", MSG_C),
+            ("equal, existing file", self.existing, 1, self.existing, MSG_C),
+            ("equal, negative shift", self.absent, -12, self.absent.upper(), MSG_C),
+        ]
+        for name, inp, pitch, outp, expected in cases:
+            with self.subTest(name):
+                self.refuse(inp, pitch, outp, expected)
+
+    def test_existing_output(self):
+        # Without this check the converter would start and wait for ever on
+        # its hidden Overwrite? prompt; here the double would run and answer
+        # with the success message instead of the error.
+        W = win_path(self.folder)
+        cases = [
+            ("existing file, forward slashes", self.existing, 3, W.replace("\\", "/") + "/clip.mp4"),
+            ("existing file, other letter case", self.absent, 3, W + "\\CLIP.MP4"),
+            ("existing file, dot segment", self.absent, 3, W + "\\sub\\..\\clip.mp4"),
+            ("existing other file", self.absent, 3, self.existing),
+            ("existing folder", self.absent, 3, self.dir),
+            ("existing folder, trailing backslash", self.absent, 3, self.dir + "\\"),
+        ]
+        for name, inp, pitch, outp in cases:
+            with self.subTest(name):
+                self.refuse(inp, pitch, outp, MSG_EXISTS)
+
+    def test_near_misses_start_a_job(self):
+        cases = [
+            ("accented letters differ in case", "C:\\Vid\u00e9o\\\u00e8.mp4", 2,
+             "C:\\Vid\u00e9o\\\u00c8.mp4"),
+            ("slash instead of backslash, nothing there", "C:\\Video\\a.mp4", 2, "C:/Video/a.mp4"),
+            ("blank added", self.absent, 2, self.absent + " "),
+            ("empty output", self.absent, 2, ""),
+        ]
+        self.double.set(exit=0)
+        for name, inp, pitch, outp in cases:
+            with self.subTest(name), self.closing_boxes():
+                before = len(self.double.records())
+                self.w.request(inp, pitch, outp)
+                self.w.press()
+                boxes = self.w.wait_boxes()
+                self.assertEqual(len(boxes), 1)
+                self.assertResultBox(boxes[0], MSG_E)
+                recs = self.double.records()
+                self.assertEqual(len(recs), before + 1)
+                self.assertEqual(recs[-1]["command_line"], jobkit.command_line(inp, pitch, outp))
+
+    @contextlib.contextmanager
+    def closing_boxes(self):
+        try:
+            yield
+        finally:
+            self.w.close_boxes()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,175 @@
+"""One conversion job with the converter double: the command line it gets,
+the request taken at the press, the hidden start, the busy state with its
+blinking label, and the result messages."""
+
+import contextlib
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import jobkit  # noqa: E402
+from jobkit import MSG_E, MSG_F, MSG_G, msg_code, win_path  # noqa: E402
+
+
+class JobTest(jobkit.JobTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = jobkit.app_folder(cls.work, "app")
+        cls.double = jobkit.Double(cls.folder)
+        cls.double.clear()
+        cls.app = cls.bench.launch(exe=os.path.join(cls.folder, "QuirnBrivane.exe"))
+        cls.w = jobkit.Window(cls.bench, cls.app)
+        cls.W = win_path(cls.folder)
+
+    def setUp(self):
+        self.w.close_boxes()
+        self.double.clear()
+        self.assertTrue(self.w.idle())
+
+    @contextlib.contextmanager
+    def closing_boxes(self):
+        try:
+            yield
+        finally:
+            self.w.close_boxes()
+
+    def run_job(self, input_path, pitch, output_path, expected=MSG_E):
+        """One job to its end; returns the converter's record."""
+        before = len(self.double.records())
+        self.w.request(input_path, pitch, output_path)
+        self.w.press()
+        boxes = self.w.wait_boxes()
+        # The window is idle again before the box comes up.
+        self.assertTrue(self.w.button_enabled(), "convert button disabled under the result")
+        self.assertFalse(self.w.label_visible(), "progress label shown under the result")
+        self.assertEqual(len(boxes), 1, [d["message"] for d in boxes])
+        self.assertResultBox(boxes[0], expected)
+        self.assertTrue(self.bench.info(self.app.hwnd)["enabled"], "result box blocks the window")
+        recs = self.double.records()
+        self.assertEqual(len(recs), before + 1)
+        return recs[-1]
+
+    def test_ratio_texts(self):
+        # The expected lines below rest on these.
+        for pitch, text in [(3, "1.18921"), (-3, "0.840896"), (-7, "0.66742"), (12, "2"),
+                            (-12, "0.5"), (99, "304.437")]:
+            self.assertEqual(jobkit.ratio_text(pitch), text)
+
+    def test_command_line(self):
+        self.double.set(exit=0)
+        long_out = "C:\\" + "o" * 300 + ".mp4"
+        long_in = "C:\\" + "i" * 300 + ".mp4"
+        cases = [
+            # name, input, shift, output (None: the derived name)
+            ("derived output", self.W + "\\clip.mp4", 3, None),
+            ("blanks and accents", "C:\\Vid\u00e9o dir\\\u00e8 \u00fc.mp4", -7, "D:\\out dir\\x.mp4"),
+            ("quote inside, trailing backslash", 'C:\\a\\"b\\c.mp4', 12, "C:\\out\\\\"),
+            ("empty output", "C:\\in.mp4", -12, ""),
+            ("fields cut to 259", long_in, 99, long_out),
+        ]
+        for name, inp, pitch, outp in cases:
+            with self.subTest(name), self.closing_boxes():
+                self.w.request(inp, pitch, outp)
+                if outp is None:
+                    outp = self.bench.text(self.w.output)
+                    self.assertTrue(outp.startswith(self.W + "\\clip"), outp)
+                want_in, want_out = inp[:259], outp[:259]
+                rec = self.run_job(inp, pitch, outp)
+                self.assertEqual(rec["command_line"], jobkit.command_line(want_in, pitch, want_out))
+                # The standard quoting gives both paths back whole.
+                self.assertEqual(rec["argv"][5], want_in)
+                self.assertEqual(rec["argv"][-1], want_out)
+                self.assertEqual(rec["exe"].lower(), (self.W + "\\ffmpeg.exe").lower())
+                # Asked to start hidden.
+                self.assertTrue(rec["use_show_window"])
+                self.assertEqual(rec["show_window"], 0)
+
+    def test_busy_state(self):
+        gate = os.path.join(self.work, "gate-busy")
+        self.double.set(exit=0, wait_file=win_path(gate))
+        b, w = self.bench, self.w
+        inp, out = self.W + "\\busy.mp4", self.W + "\\busy out.mp4"
+        with self.closing_boxes():
+            try:
+                w.request(inp, 5, out)
+                t_press = time.monotonic()
+                w.press()
+                samples = []
+                while time.monotonic() - t_press < 1.7:
+                    samples.append((time.monotonic() - t_press, w.label_visible(),
+                                    w.button_enabled()))
+                self.assertTrue(self.double.wait_records(1), "converter not started")
+
+                # Changes while busy work as usual but do not reach the job.
+                b.click(w.semitone_up)
+                self.assertEqual(b.text(w.display), "+6")
+                self.assertEqual(b.text(w.custom), "6")
+                self.assertNotEqual(b.text(w.output), out)
+                b.set_text(w.output, self.W + "\\changed.mp4")
+                self.assertEqual(b.text(w.output), self.W + "\\changed.mp4")
+                self.assertTrue(w.busy())
+                self.assertEqual(w.boxes(), [])
+            finally:
+                open(gate, "w").close()
+            boxes = w.wait_boxes()
+            self.assertTrue(w.idle())
+            self.assertResultBox(boxes[0], MSG_E)
+
+        recs = self.double.records()
+        self.assertEqual(len(recs), 1)
+        self.assertEqual(recs[0]["command_line"], jobkit.command_line(inp, 5, out))
+
+        self.assertFalse(any(enabled for _, _, enabled in samples), "convert button enabled")
+        # Shown at the start, hidden by the first tick (500 ms), shown again by
+        # the second (1000 ms).
+        self.assertTrue(samples[0][1], "progress label hidden at the start")
+        hide = next((t for t, vis, _ in samples if not vis), None)
+        self.assertIsNotNone(hide, "progress label never hidden")
+        show = next((t for t, vis, _ in samples if t > hide and vis), None)
+        self.assertIsNotNone(show, "progress label not shown again")
+        self.assertGreater(hide, 0.40, samples)
+        self.assertLess(hide, 0.75, samples)
+        self.assertGreater(show, 0.90, samples)
+        self.assertLess(show, 1.30, samples)
+        self.assertAlmostEqual(show - hide, 0.5, delta=0.15)
+
+    def test_result_messages(self):
+        cases = [
+            ("exit 0", dict(exit=0), MSG_E),
+            ("exit 1", dict(exit=1), MSG_F),
+            ("exit 2", dict(exit=2), MSG_G),
+            ("exit 7", dict(exit=7), msg_code(7)),
+            ("exit 65535", dict(exit=65535), msg_code(65535)),
+            ("exit 0x10000", dict(exit="0x10000"), msg_code(0x10000)),
+            ("crash", dict(crash=1), msg_code(0xC0000005)),
+        ]
+        self.assertEqual(msg_code(0xC0000005)[0],
+                         "La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice "
+                         "0xC0000005.")
+        self.assertTrue(msg_code(0x10000)[0].endswith(" 0x00010000."))
+        for name, settings, expected in cases:
+            with self.subTest(name), self.closing_boxes():
+                self.double.set(**settings)
+                self.run_job(self.W + "\\r.mp4", 1, self.W + "\\r out.mp4", expected)
+
+    def test_second_job_while_result_open(self):
+        with self.closing_boxes():
+            self.double.set(exit=0)
+            self.run_job(self.W + "\\one.mp4", 2, self.W + "\\one out.mp4", MSG_E)
+            self.double.set(exit=1)
+            self.w.request(self.W + "\\two.mp4", -2, self.W + "\\two out.mp4")
+            self.w.press()
+            boxes = self.w.wait_boxes(count=2)
+            self.assertEqual(sorted(d["message"] for d in boxes), sorted([MSG_E[0], MSG_F[0]]))
+            for d in boxes:
+                self.assertEqual(d["owner"], 0)
+            self.assertTrue(self.w.idle())
+            self.assertEqual(len(self.double.records()), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,116 @@
+"""Where the program finds ffmpeg.exe: its own folder, then the system
+folders, then absolute PATH entries; never the current directory, and
+nowhere at all gives the cannot-start message."""
+
+import os
+import shutil
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import bench  # noqa: E402
+import jobkit  # noqa: E402
+from jobkit import MSG_E, MSG_G, win_path  # noqa: E402
+
+
+class SearchTest(jobkit.JobTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.windows_dir = os.path.join(cls.bench.prefix, "drive_c", "windows")
+        cls.remove_system_copy()
+
+    @classmethod
+    def remove_system_copy(cls):
+        for name in ("ffmpeg.exe", "ffmpeg-double.log", "ffmpeg-double.ini"):
+            path = os.path.join(cls.windows_dir, name)
+            if os.path.exists(path):
+                os.remove(path)
+
+    def converter(self, name):
+        """A folder holding a double with its own log."""
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(jobkit.double_exe(), os.path.join(folder, "ffmpeg.exe"))
+        d = jobkit.Double(folder)
+        d.clear()
+        return d
+
+    def convert_once(self, app_dir, cwd, env=None):
+        """Starts the program, runs one job, ends the program; returns the
+        result message."""
+        b = self.bench
+        app = b.launch(exe=os.path.join(app_dir, "QuirnBrivane.exe"), cwd=cwd, env=env)
+        try:
+            w = jobkit.Window(b, app)
+            w.request(win_path(os.path.join(self.work, "in.mp4")), 4,
+                      win_path(os.path.join(self.work, "out.mp4")))
+            w.press()
+            boxes = w.wait_boxes()
+            self.assertEqual(len(boxes), 1)
+            message = (boxes[0]["message"], boxes[0]["text"])
+            self.assertEqual(boxes[0]["owner"], 0)
+            return message
+        finally:
+            b.post(app.hwnd, bench.WM_CLOSE)
+            self.assertEqual(app.wait(), 0)
+
+    def test_nowhere_and_not_the_current_directory(self):
+        # A plain CreateProcessW with no application name searches the
+        # current directory right after the program's folder, so there it
+        # would run the copy in cwd/ (its log would get a record) and answer
+        # with the success message: this case fails on that behaviour. The
+        # launcher below starts the same name that way from the same folder
+        # to show that the platform's search does find that copy.
+        app_dir = jobkit.app_folder(self.work, "bare", converter=None)
+        cwd = self.converter("cwd")
+        self.assertEqual(self.convert_once(app_dir, cwd.folder), MSG_G[:2])
+        self.assertEqual(cwd.records(), [], "ffmpeg.exe of the current directory was run")
+
+        launcher = os.path.join(app_dir, "qb_launch.exe")
+        shutil.copy(os.environ["QB_LAUNCH"], launcher)
+        run = self.bench.launch(exe=launcher, args=["-", "ffmpeg.exe -version"], cwd=cwd.folder,
+                                window_class=None)
+        run.wait(60)
+        self.assertEqual(len(cwd.records()), 1, "the platform's own search skips cwd here")
+
+    def test_search_order(self):
+        beside, system, path, cwd = "beside", "system", "path", "cwd"
+        cases = [
+            # name, where copies are, WINEPATH entries, copy that must run (None: message G)
+            ("PATH entry", [path, cwd], [path], path),
+            ("own folder before PATH", [beside, path, cwd], [path], beside),
+            ("system folder before PATH", [system, path, cwd], [path], system),
+            ("relative PATH entry ignored", [cwd, "cwd/rel"], ["rel", "."], None),
+        ]
+        for name, copies, entries, runs in cases:
+            with self.subTest(name):
+                self.remove_system_copy()
+                shutil.rmtree(self.work, ignore_errors=True)
+                os.makedirs(self.work)
+                app_dir = jobkit.app_folder(self.work, "app",
+                                            converter="double" if beside in copies else None)
+                doubles = {beside: jobkit.Double(app_dir)}
+                doubles[beside].clear()
+                for where in copies:
+                    if where == system:
+                        shutil.copy(jobkit.double_exe(), os.path.join(self.windows_dir, "ffmpeg.exe"))
+                        doubles[system] = jobkit.Double(self.windows_dir)
+                    elif where != beside:
+                        doubles[where] = self.converter(where)
+                if cwd not in doubles:
+                    doubles[cwd] = self.converter(cwd)
+                winepath = ";".join(win_path(doubles[e].folder) if e == path else e
+                                    for e in entries)
+                try:
+                    got = self.convert_once(app_dir, doubles[cwd].folder, env={"WINEPATH": winepath})
+                    ran = {where: len(d.records()) for where, d in doubles.items()}
+                finally:
+                    self.remove_system_copy()
+                self.assertEqual(got, (MSG_E if runs else MSG_G)[:2])
+                self.assertEqual(ran, {where: int(where == runs) for where in doubles})
+
+
+if __name__ == "__main__":
+    unittest.main()
