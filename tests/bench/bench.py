@@ -447,6 +447,11 @@ class Bench:
         return self.call("refcontrol", window_class, style, width, height, font_height,
                          font_weight)
 
+    def reference_defproc(self, msg, wparam=0, lparam=0, title=""):
+        """DefWindowProcW's answer in a plain window of the driver's own:
+        result, and for WM_CTLCOLOR* text, background, bk_mode, brush."""
+        return self.call("refdefproc", msg, wparam, lparam, title)
+
     def focus(self, hwnd):
         return self.call("focus", hwnd)
 

@@ -208,7 +208,7 @@ class Driver {
             {"classbrush", &Driver::ClassBrush}, {"icon", &Driver::Icon},
             {"sync", &Driver::Sync},           {"gone", &Driver::Gone},
             {"focus", &Driver::Focus},         {"dropped", &Driver::Dropped},
-            {"refcontrol", &Driver::RefControl},
+            {"refcontrol", &Driver::RefControl}, {"refdefproc", &Driver::RefDefProc},
         };
     if (f.empty()) return Error("empty command");
     auto it = commands.find(f[0]);
@@ -588,6 +588,57 @@ class Driver {
     o.Add("dropped", RectJson(dropped)).Bool("ok", true);
     DestroyWindow(parent);
     if (font) DeleteObject(font);
+    return o.Json();
+  }
+
+  // refdefproc MSG WPARAM LPARAM [TITLE]: what DefWindowProcW answers for the
+  // message in a plain window of our own (same title), so a test can tell a
+  // program's default answer from its own. For WM_CTLCOLOR* the driver uses a
+  // DC and a button of that window, with odd colours first like the hook.
+  std::string RefDefProc(const std::vector<std::string>& f) {
+    static const bool registered = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"QuirnBenchReference";
+      return RegisterClassW(&wc) != 0;
+    }();
+    if (!registered) return Error("RegisterClassW failed");
+    std::wstring title = Str(f, 4);
+    HWND parent = CreateWindowExW(0, L"QuirnBenchReference", title.c_str(), WS_OVERLAPPEDWINDOW,
+                                  0, 0, 800, 560, nullptr, nullptr, nullptr, nullptr);
+    if (!parent) return Error("CreateWindowExW failed");
+    HWND child = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD, 0, 0, 80, 30, parent,
+                                 reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    UINT msg = static_cast<UINT>(Num(f, 1));
+    WPARAM wp = static_cast<WPARAM>(Num(f, 2));
+    LPARAM lp = static_cast<LPARAM>(Num(f, 3));
+    const bool colour = msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC;
+    HDC dc = nullptr;
+    if (colour) {
+      dc = GetDC(child);
+      SetTextColor(dc, RGB(1, 2, 3));
+      SetBkColor(dc, RGB(4, 5, 6));
+      wp = reinterpret_cast<WPARAM>(dc);
+      lp = reinterpret_cast<LPARAM>(child);
+    }
+    LRESULT r = DefWindowProcW(parent, msg, wp, lp);
+    Obj o;
+    o.Bool("ok", true).Int("result", static_cast<long long>(r));
+    if (colour) {
+      LOGBRUSH lb{};
+      bool brush = r && GetObjectW(reinterpret_cast<HBRUSH>(r), sizeof lb, &lb) == sizeof lb;
+      o.Add("text", Colour(GetTextColor(dc)))
+          .Add("background", Colour(GetBkColor(dc)))
+          .Int("bk_mode", GetBkMode(dc))
+          .Add("brush", brush ? Obj()
+                                    .Int("style", static_cast<long long>(lb.lbStyle))
+                                    .Add("colour", Colour(lb.lbColor))
+                                    .Json()
+                              : "null");
+      ReleaseDC(child, dc);
+    }
+    DestroyWindow(parent);
     return o.Json();
   }
 
