@@ -1,0 +1,71 @@
+"""The link label under the real mouse: a click opens the maker's address once,
+a double-click twice. Wine hands "open" of a web address to the program named
+in HKCU\\Software\\Wine\\WineBrowser "Browsers"; here that is a script that
+writes down each address it gets."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from dispatch_bench import HERE, DispatchTestCase, bench  # noqa: E402
+
+ADDRESS = "https://www.youtube.com/@QuirnBrivane"
+KEY = r"HKCU\Software\Wine\WineBrowser"
+RECORDER = os.path.join(HERE, "record-open.sh")
+
+# (what is done, clicks at once, addresses opened)
+CASES = [("click", 1, 1), ("double-click", 2, 2), ("click again", 1, 1)]
+
+
+class LinkTest(DispatchTestCase):
+    @classmethod
+    def before_launch(cls):
+        cls.record = os.path.join(tempfile.mkdtemp(dir=cls.bench.tmp), "opened.txt")
+        before = cls.reg("query", KEY, "/v", "Browsers")
+        cls.reg("add", KEY, "/v", "Browsers", "/d", RECORDER, "/f", check=True)
+        # The prefix outlives this test: put the value back as it was.
+        if before.returncode == 0:
+            old = before.stdout.split("REG_SZ", 1)[1].strip()
+            cls.addClassCleanup(cls.reg, "add", KEY, "/v", "Browsers", "/d", old, "/f")
+        else:
+            cls.addClassCleanup(cls.reg, "delete", KEY, "/v", "Browsers", "/f")
+        return {"QB_OPEN_RECORD": cls.record}
+
+    @classmethod
+    def reg(cls, *args, check=False):
+        return subprocess.run(["wine", "reg"] + list(args), env=cls.bench.wine_env(),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              check=check, timeout=60)
+
+    def opened(self):
+        try:
+            with open(self.record, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def test_each_click_opens_the_address(self):
+        x, y, w, h = self.controls["link"]["rect"]
+        for name, repeat, count in CASES:
+            with self.subTest(name):
+                if os.path.exists(self.record):
+                    os.remove(self.record)
+                # On the text itself: the label is right-aligned.
+                self.b.x_click(self.xid, x + w - 20, y + h // 2, repeat=repeat)
+                try:
+                    bench.wait_until(lambda: len(self.opened()) >= count, 20, 0.1)
+                except bench.BenchError:
+                    pass
+                time.sleep(1.5)  # an extra open would have arrived by now
+                self.assertEqual(self.opened(), [ADDRESS] * count)
+                time.sleep(0.6)  # keep the next click apart from this one
+        self.assertEqual(self.b.dialogs(self.app.win_pid), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,198 @@
+"""Messages sent straight to the main window: the table's messages return 0
+whatever their parameters, unlisted commands, codes and timers do nothing,
+WM_APP+1 ends a conversion for every code, and every other message gets
+DefWindowProcW's answer unchanged."""
+
+import os
+import subprocess
+import sys
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from dispatch_bench import (CBN_CLOSEUP, CBN_DROPDOWN, CBN_KILLFOCUS,  # noqa: E402
+                            CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_SELENDOK, CBN_SETFOCUS,
+                            EN_CHANGE, EN_KILLFOCUS, EN_SETFOCUS, EN_UPDATE, HTCAPTION,
+                            HTCLIENT, WM_APP_DONE, WM_CTLCOLORDLG, WM_CTLCOLORSCROLLBAR,
+                            WM_GETTEXTLENGTH, WM_NCHITTEST, DispatchTestCase, bench,
+                            close_box_by_click, output_for)
+
+INPUT = "Z:\\tmp\\qb dispatch\\messaggi.mov"
+SENTINEL = "Z:\\tmp\\qb dispatch\\nome scelto.mp4"
+WM_COMMAND, WM_TIMER = bench.WM_COMMAND, bench.WM_TIMER
+
+
+def command(control_id, code=0):
+    return (code << 16) | control_id
+
+
+# (name, message, wParam, control whose handle goes in lParam or None)
+IGNORED = [
+    ("WM_TIMER 0", WM_TIMER, 0, None),
+    ("WM_TIMER 2", WM_TIMER, 2, None),
+    ("WM_TIMER 999", WM_TIMER, 999, None),
+    ("WM_TIMER 0x10001", WM_TIMER, 0x10001, None),
+    ("WM_COMMAND id 0", WM_COMMAND, command(0), "input field"),
+    ("WM_COMMAND id 0 EN_CHANGE", WM_COMMAND, command(0, EN_CHANGE), "input field"),
+    ("WM_COMMAND id 104", WM_COMMAND, command(104), "output field"),
+    ("WM_COMMAND id 104 EN_CHANGE", WM_COMMAND, command(104, EN_CHANGE), "output field"),
+    ("WM_COMMAND id 999", WM_COMMAND, command(999), None),
+    ("WM_COMMAND id 0xFFFF", WM_COMMAND, command(0xFFFF), None),
+    ("WM_COMMAND id 200", WM_COMMAND, command(200), "pitch display"),
+    ("109 EN_SETFOCUS", WM_COMMAND, command(109, EN_SETFOCUS), "custom field"),
+    ("109 EN_KILLFOCUS", WM_COMMAND, command(109, EN_KILLFOCUS), "custom field"),
+    ("109 EN_UPDATE", WM_COMMAND, command(109, EN_UPDATE), "custom field"),
+    ("109 code 0", WM_COMMAND, command(109, 0), "custom field"),
+    ("110 CBN_DROPDOWN", WM_COMMAND, command(110, CBN_DROPDOWN), "preset list"),
+    ("110 CBN_CLOSEUP", WM_COMMAND, command(110, CBN_CLOSEUP), "preset list"),
+    ("110 CBN_SETFOCUS", WM_COMMAND, command(110, CBN_SETFOCUS), "preset list"),
+    ("110 CBN_KILLFOCUS", WM_COMMAND, command(110, CBN_KILLFOCUS), "preset list"),
+    ("110 CBN_SELENDOK", WM_COMMAND, command(110, CBN_SELENDOK), "preset list"),
+    ("110 CBN_SELENDCANCEL", WM_COMMAND, command(110, CBN_SELENDCANCEL), "preset list"),
+    ("110 code 0", WM_COMMAND, command(110, 0), "preset list"),
+]
+
+# WM_APP+1: (name, wParam, expected box (title, text) or None).
+FINISHED = [
+    ("code 0", 0, ("Successo", "Conversione completata.")),
+    ("code 1", 1, ("Errore", "Errore durante la conversione (ffmpeg). "
+                             "Controlla l'output di ffmpeg.")),
+    ("code 2", 2, ("Errore", "Impossibile avviare ffmpeg.exe. "
+                             "Verifica che ffmpeg sia accessibile nel PATH.")),
+    ("code 5", 5, "any"),
+    # Only the low 32 bits are the code.
+    ("code 2**32", 1 << 32, ("Successo", "Conversione completata.")),
+]
+
+
+class SideDriver:
+    """A second driver process, so that one can wait in SendMessageTimeoutW
+    while the bench's own driver closes the box that the message opened."""
+
+    _read_answer = bench.Bench._read_answer
+    call = bench.Bench.call
+    send = bench.Bench.send
+
+    def __init__(self, b):
+        self._pending = b""
+        self._driver = subprocess.Popen(["wine", b.driver_exe], env=b.wine_env(),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        if not self._read_answer(60).get("ok"):
+            raise bench.BenchError("second driver did not start")
+
+    def close(self):
+        try:
+            self._driver.stdin.write(b"quit\n")
+            self._driver.stdin.close()
+            self._driver.wait(10)
+        except (OSError, subprocess.TimeoutExpired):
+            self._driver.kill()
+            self._driver.wait()
+        self._driver.stdout.close()
+
+
+class MessagesTest(DispatchTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.side = SideDriver(cls.bench)
+        cls.addClassCleanup(cls.side.close)
+
+    def setUp(self):
+        self.back_to_zero()
+        self.b.set_text(self.hwnd("input field"), INPUT)
+        # Shift 5 with the field at '05' and list on row 11: a run of the
+        # custom-value or preset handler, or any refresh, would replace the
+        # name written into the output field last.
+        self.b.set_text(self.hwnd("custom field"), "05")
+        self.expect({"display": "+5", "field": "05", "row": 11,
+                     "output": output_for(INPUT, 5)})
+        self.b.set_text(self.hwnd("output field"), SENTINEL)
+        self.calm = dict(self.state(), progress=False, convert=True)
+
+    def tearDown(self):
+        self.back_to_zero()
+
+    def full_state(self):
+        return dict(self.state(), progress=self.b.info(self.hwnd("progress"))["visible"],
+                    convert=self.b.info(self.hwnd("convert"))["enabled"])
+
+    def send(self, msg, wparam, control=None):
+        lparam = self.hwnd(control) if control else 0
+        return self.b.send(self.app.hwnd, msg, wparam, lparam)
+
+    def test_ignored_messages_return_0_and_do_nothing(self):
+        for name, msg, wparam, control in IGNORED:
+            with self.subTest(name):
+                r = self.send(msg, wparam, control)
+                self.assertEqual((r["ok"], r["result"]), (True, 0))
+                self.assertEqual(self.full_state(), self.calm)
+                self.assert_no_dialog()
+
+    def test_the_checks_see_a_handled_message(self):
+        # The same checks catch the listed codes, so the cases above can fail.
+        r = self.send(WM_COMMAND, command(109, EN_CHANGE), "custom field")
+        self.assertEqual((r["ok"], r["result"]), (True, 0))
+        self.assertEqual(self.full_state(), dict(self.calm, output=output_for(INPUT, 5)))
+        self.b.set_text(self.hwnd("output field"), SENTINEL)
+        r = self.send(WM_COMMAND, command(110, CBN_SELCHANGE), "preset list")
+        self.assertEqual((r["ok"], r["result"]), (True, 0))
+        self.assertEqual(self.full_state(), dict(self.calm, output=output_for(INPUT, 5)))
+        for shown_after in (True, False):
+            r = self.send(WM_TIMER, 1)
+            self.assertEqual((r["ok"], r["result"]), (True, 0))
+            self.assertEqual(self.full_state()["progress"], shown_after)
+
+    def test_conversion_end_returns_0_for_every_code(self):
+        for name, wparam, box in FINISHED:
+            with self.subTest(name):
+                answer = {}
+                sender = threading.Thread(target=lambda: answer.update(
+                    self.side.send(self.app.hwnd, WM_APP_DONE, wparam, 0, timeout=30)))
+                sender.start()
+                try:
+                    if box is not None:
+                        shown_box = self.b.wait_dialog(self.app.win_pid, timeout=15)[0]
+                        close_box_by_click(self.b, shown_box)
+                        if box != "any":
+                            self.assertEqual((shown_box["text"], shown_box["message"]), box)
+                        # Result boxes have no owner: the window stays usable.
+                        self.assertEqual(shown_box["owner"], 0)
+                finally:
+                    sender.join(40)
+                    for d in self.dialogs():
+                        self.b.close_dialog(d)
+                self.assertEqual((answer.get("ok"), answer.get("result")), (True, 0))
+                self.assertEqual(self.full_state(), self.calm)
+                self.assert_no_dialog()
+
+    def test_other_messages_get_the_default_answer(self):
+        for name, msg, control in [("WM_CTLCOLORBTN", bench.WM_CTLCOLORBTN, "+1 semitone"),
+                                   ("WM_CTLCOLORDLG", WM_CTLCOLORDLG, "convert"),
+                                   ("WM_CTLCOLORSCROLLBAR", WM_CTLCOLORSCROLLBAR, "browse")]:
+            with self.subTest(name):
+                got = self.b.ctlcolor(self.hwnd(control), msg)
+                ref = self.b.reference_defproc(msg)
+                # Brush handles differ between processes; what they paint does not.
+                for key in ("brush", "text", "background", "bk_mode"):
+                    self.assertEqual(got[key], ref[key], key)
+                self.assertNotEqual(got["result"], 0)
+        with self.subTest("WM_GETTEXTLENGTH"):
+            r = self.send(WM_GETTEXTLENGTH, 0)
+            ref = self.b.reference_defproc(WM_GETTEXTLENGTH, title=bench.MAIN_TITLE)
+            self.assertEqual((r["ok"], r["result"]), (True, ref["result"]))
+            self.assertEqual(r["result"], 13)
+            self.assertEqual(self.b.text(self.app.hwnd), bench.MAIN_TITLE)
+        ox, oy = self.b.info(self.app.hwnd)["client_origin"]
+        for name, x, y, want in [("inside", ox + 400, oy + 280, HTCLIENT),
+                                 ("caption", ox + 400, oy - 8, HTCAPTION)]:
+            with self.subTest("WM_NCHITTEST " + name):
+                r = self.b.send(self.app.hwnd, WM_NCHITTEST, 0, (y << 16) | x)
+                self.assertEqual((r["ok"], r["result"]), (True, want))
+        self.assertEqual(self.full_state(), self.calm)
+
+
+if __name__ == "__main__":
+    unittest.main()
