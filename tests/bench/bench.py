@@ -452,6 +452,13 @@ class Bench:
         result, and for WM_CTLCOLOR* text, background, bk_mode, brush."""
         return self.call("refdefproc", msg, wparam, lparam, title)
 
+    def resources(self, win_pid, hwnd=0):
+        """Handle, thread, GDI and USER object counts of a process: handles,
+        threads, gdi, user, and where each came from (*_source). hwnd, a
+        window of the process, lets GDI objects be counted where the platform
+        has no count of its own."""
+        return self.call("resources", win_pid, hwnd)
+
     def focus(self, hwnd):
         return self.call("focus", hwnd)
 

@@ -17,6 +17,7 @@ enum QueryKind : int {
   kQueryClassBrush = 4,  // class background brush of target
   kQueryIcon = 5,        // icon of target (arg 0: STM_GETICON, 1: class icon)
   kQueryDroppedRect = 6, // CB_GETDROPPEDCONTROLRECT of target, in its parent's client
+  kQueryGdiObjects = 7,  // GDI objects of the program, in result (-1: cannot tell)
 };
 
 struct Shared {

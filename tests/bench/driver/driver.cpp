@@ -2,6 +2,8 @@
 // separated by tabs, "\\", "\t", "\n" escaped) and answers each with one JSON
 // line on stdout, so a test pays for one Wine start only.
 #include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +211,7 @@ class Driver {
             {"sync", &Driver::Sync},           {"gone", &Driver::Gone},
             {"focus", &Driver::Focus},         {"dropped", &Driver::Dropped},
             {"refcontrol", &Driver::RefControl}, {"refdefproc", &Driver::RefDefProc},
+            {"resources", &Driver::Resources},
         };
     if (f.empty()) return Error("empty command");
     auto it = commands.find(f[0]);
@@ -639,6 +642,107 @@ class Driver {
       ReleaseDC(child, dc);
     }
     DestroyWindow(parent);
+    return o.Json();
+  }
+
+  // Wine 8 answers GetProcessHandleCount with 0; the system's handle list
+  // (SystemHandleInformation) has the handles of every process.
+  static long long HandlesFromSystemList(DWORD pid) {
+    struct Entry {  // SYSTEM_HANDLE_ENTRY
+      ULONG pid;
+      UCHAR type;
+      UCHAR flags;
+      USHORT handle;
+      PVOID object;
+      ACCESS_MASK access;
+    };
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return -1;
+    std::vector<unsigned char> buf(1 << 16);
+    for (;;) {
+      ULONG len = 0;
+      const LONG status = query(16, buf.data(), static_cast<ULONG>(buf.size()), &len);
+      if (status == static_cast<LONG>(0xC0000004)) {  // STATUS_INFO_LENGTH_MISMATCH
+        buf.resize(buf.size() * 2);
+        continue;
+      }
+      if (status != 0) return -1;
+      break;
+    }
+    const ULONG count = *reinterpret_cast<const ULONG*>(buf.data());
+    const auto* entries = reinterpret_cast<const Entry*>(buf.data() + sizeof(ULONG_PTR));
+    long long mine = 0;
+    for (ULONG i = 0; i < count; ++i) mine += entries[i].pid == pid;
+    return mine;
+  }
+
+  static long long ThreadsOf(DWORD pid) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    long long n = 0;
+    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry))
+      n += entry.th32OwnerProcessID == pid;
+    CloseHandle(snap);
+    return n;
+  }
+
+  // Every window of the process, top-level or child: the USER objects that
+  // a test can see when GetGuiResources is not available.
+  static long long WindowsOf(DWORD pid) {
+    long long n = 0;
+    for (HWND top : TopLevels()) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(top, &owner);
+      if (owner != pid) continue;
+      ++n;
+      EnumChildWindows(
+          top,
+          [](HWND, LPARAM lp) -> BOOL {
+            ++*reinterpret_cast<long long*>(lp);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&n));
+    }
+    return n;
+  }
+
+  // resources PID [HWND]: handle, thread, GDI and USER object counts of a
+  // process. Where the platform has no count of its own (Wine 8), the
+  // fallback is named in *_source; HWND (a window of the process) lets the
+  // hook count GDI objects inside it.
+  std::string Resources(const std::vector<std::string>& f) {
+    const DWORD pid = static_cast<DWORD>(Num(f, 1));
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) return Error("OpenProcess failed");
+    Obj o;
+    o.Bool("ok", true);
+    DWORD handles = 0;
+    if (GetProcessHandleCount(process, &handles) && handles) {
+      o.Int("handles", handles).Str("handles_source", "GetProcessHandleCount");
+    } else {
+      o.Int("handles", HandlesFromSystemList(pid)).Str("handles_source", "system handle list");
+    }
+    o.Int("threads", ThreadsOf(pid));
+    SetLastError(0);
+    const DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS);
+    const bool guiResources = gdi || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED;
+    if (guiResources) {
+      o.Int("gdi", gdi).Str("gdi_source", "GetGuiResources");
+      o.Int("user", GetGuiResources(process, GR_USEROBJECTS)).Str("user_source", "GetGuiResources");
+    } else {
+      std::string error;
+      HWND via = Arg(f, 2);
+      if (via && Query(Carrier(via), bench::kQueryGdiObjects, via, 0, 5000, &error))
+        o.Int("gdi", shared_->result).Str("gdi_source", "GDI handle table");
+      else
+        o.Int("gdi", -1).Str("gdi_source", via ? error : "no window given");
+      o.Int("user", WindowsOf(pid)).Str("user_source", "windows");
+    }
+    CloseHandle(process);
     return o.Json();
   }
 

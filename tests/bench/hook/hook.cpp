@@ -38,6 +38,50 @@ void Describe(HICON icon, wchar_t* out, size_t n) {
   wcsncpy(out, L"other", n);
 }
 
+// GetGuiResources where it works; Wine 8 has it as a stub, but keeps a GDI
+// handle table of the process's own, named in the PEB as on Windows, whose
+// used entries are the process's objects (the stock ones left out).
+INT64 GdiObjects() {
+  SetLastError(0);
+  const DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (n || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return n;
+  struct Entry {  // GDI_HANDLE_ENTRY
+    UINT64 object;
+    ULONG owner;
+    USHORT unique;  // low 7 bits type, bit 7 stock, high byte generation
+    UCHAR type;
+    UCHAR flags;
+    UINT64 user;
+  };
+  static_assert(sizeof(Entry) == 24, "GDI_HANDLE_ENTRY layout");
+  // PEB -> GdiSharedHandleTable.
+#ifdef _WIN64
+  constexpr size_t kTableInPeb = 0xF8;
+#else
+  constexpr size_t kTableInPeb = 0x94;
+#endif
+  struct BasicInformation {  // PROCESS_BASIC_INFORMATION
+    LONG_PTR exitStatus;
+    const unsigned char* peb;
+    ULONG_PTR affinity;
+    LONG_PTR priority;
+    ULONG_PTR pid;
+    ULONG_PTR parentPid;
+  } basic{};
+  using Query = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  if (!query || query(GetCurrentProcess(), 0, &basic, sizeof basic, nullptr) != 0 || !basic.peb)
+    return -1;
+  const unsigned char* peb = basic.peb;
+  const auto* table = *reinterpret_cast<const Entry* const*>(peb + kTableInPeb);
+  if (!table) return -1;
+  INT64 count = 0;
+  for (size_t i = 0; i < 0x10000; ++i)
+    if (table[i].type && !(table[i].unique & 0x80)) ++count;
+  return count;
+}
+
 void Answer(bench::Shared* s) {
   HWND target = reinterpret_cast<HWND>(static_cast<UINT_PTR>(s->target));
   s->ok = 1;
@@ -97,6 +141,9 @@ void Answer(bench::Shared* s) {
       s->rect = r;
       break;
     }
+    case bench::kQueryGdiObjects:
+      s->result = GdiObjects();
+      break;
     default:
       s->ok = 0;
       break;
