@@ -1,0 +1,178 @@
+"""Paths at the edges: an output name cut at 259 characters, names with
+characters outside the Basic Multilingual Plane (surrogate pairs), and,
+with the real converter through the bridge, an input removed after it was
+chosen and an output folder that does not exist. The input file is left as
+it was, and no file appears but the expected output."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import soakkit  # noqa: E402
+from soakkit import jobkit, win_path  # noqa: E402
+
+NOTE = "\U0001F3B5"  # musical note, U+1F3B5: two UTF-16 code units
+
+
+def utf16_len(text):
+    return len(text.encode("utf-16-le")) // 2
+
+
+def utf16_head(text, units):
+    return text.encode("utf-16-le", "surrogatepass")[:2 * units].decode("utf-16-le",
+                                                                       "surrogatepass")
+
+
+class DoublePathTest(soakkit.SoakTestCase):
+    """What the converter receives, recorded by the double."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = jobkit.app_folder(cls.work, "app")
+        cls.double = jobkit.Double(cls.folder)
+
+    def run_double(self, clip, pitch):
+        self.double.clear()
+        self.double.set(exit=0)
+        before = soakkit.sha256(clip)
+        media = os.path.dirname(clip)
+        files = soakkit.listing(media)
+        app, w = self.launch(self.folder)
+        w.request(win_path(clip), pitch)
+        derived = self.bench.text(w.output)
+        w.press()
+        self.assertEqual(self.take_box(w), jobkit.MSG_E)
+        recs = self.double.records()
+        self.assertEqual(len(recs), 1)
+        self.assertEqual(soakkit.sha256(clip), before, "input file changed")
+        self.assertEqual(soakkit.listing(media), files, "files changed")
+        return derived, recs[0]
+
+    def test_output_cut_at_259(self):
+        media = os.path.join(self.work, "long")
+        prefix_len = utf16_len(win_path(media)) + 1
+        # Folders of 100 characters up to an input path of 255 characters,
+        # whose derived output name (with "_pitch_+3") is longer than 259.
+        parts, length = [], prefix_len
+        while 255 - length > 110:
+            parts.append("d" * 100)
+            length += 101
+        name = "v" * (255 - length - 4) + ".mp4"
+        folder = os.path.join(media, *parts)
+        os.makedirs(folder)
+        clip = os.path.join(folder, name)
+        with open(clip, "wb") as f:
+            f.write(b"long clip")
+        self.assertEqual(utf16_len(win_path(clip)), 255)
+        derived, rec = self.run_double(clip, 3)
+        self.assertGreater(len(derived), 259, derived)
+        self.assertTrue(derived.endswith("_pitch_+3.mp4"), derived)
+        self.assertEqual(rec["argv"][5], win_path(clip))
+        self.assertEqual(rec["argv"][-1], derived[:259])
+        self.assertEqual(rec["command_line"], jobkit.command_line(win_path(clip), 3, derived[:259]))
+
+    def test_outside_bmp(self):
+        cases = [
+            # name, folder, file name, shift
+            ("folder and file", NOTE + " dir", "clip " + NOTE + ".mp4", 2),
+            ("pairs only", NOTE * 3, NOTE * 2 + ".mkv", -1),
+            ("pairs in a path cut at 259", NOTE * 20 + "c" * 60, None, 3),
+        ]
+        for name, dirname, filename, pitch in cases:
+            with self.subTest(name):
+                if filename is None:
+                    # Input of 255 units; the derived output name is longer than 259.
+                    base = utf16_len(win_path(os.path.join(self.work, "bmp " + name, dirname))) + 1
+                    filename = "n" * (255 - base - 4) + ".mp4"
+                    self.assertEqual(utf16_len(win_path(os.path.join(self.work, "bmp " + name,
+                                                                     dirname, filename))), 255)
+                folder = os.path.join(self.work, "bmp " + name, dirname)
+                os.makedirs(folder)
+                clip = os.path.join(folder, filename)
+                with open(clip, "wb") as f:
+                    f.write(b"astral")
+                derived, rec = self.run_double(clip, pitch)
+                self.assertIn(NOTE, derived)
+                if name.endswith("259"):
+                    self.assertGreater(utf16_len(derived), 259)
+                want_out = utf16_head(derived, 259) if utf16_len(derived) > 259 else derived
+                # json.loads joins the escaped units; a broken pair would stay apart.
+                self.assertEqual(rec["argv"][5], win_path(clip))
+                self.assertEqual(rec["argv"][-1], want_out)
+                self.assertEqual(rec["command_line"],
+                                 jobkit.command_line(win_path(clip), pitch, want_out))
+
+
+@unittest.skipUnless(soakkit.bridge_ready(), "needs the machine's ffmpeg and the bridge")
+class RealConverterTest(soakkit.SoakTestCase):
+    """The machine's ffmpeg through the winelib bridge."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = jobkit.app_folder(cls.work, "app", converter="bridge")
+        cls.env = {"WINEDLLPATH": jobkit.bridge_dir()}
+
+    def convert(self, clip, pitch, output=None, remove_input=False, timeout=120):
+        app, w = self.launch(self.folder, env=self.env)
+        w.request(win_path(clip), pitch, output)
+        derived = self.bench.text(w.output)
+        if remove_input:
+            os.remove(clip)
+        w.press()
+        self.responsive(app)
+        got = self.take_box(w, timeout=timeout)
+        self.responsive(app)
+        self.assertTrue(w.idle())
+        self.end_program(app)
+        self.assertEqual(app.exit_code, 0)
+        return got, derived
+
+    def test_failures(self):
+        cases = [
+            # name, remove the input after choosing it, output folder
+            ("input removed after it was chosen", True, None),
+            ("output folder does not exist", False, "no such folder"),
+        ]
+        for name, remove, missing_dir in cases:
+            with self.subTest(name):
+                media = os.path.join(self.work, "fail " + name)
+                os.makedirs(media)
+                clip = os.path.join(media, "clip.mp4")
+                soakkit.make_clip(clip)
+                before = soakkit.sha256(clip)
+                files = soakkit.listing(media)
+                output = (win_path(os.path.join(media, missing_dir, "out.mp4"))
+                          if missing_dir else None)
+                got, derived = self.convert(clip, 4, output, remove_input=remove)
+                print("\n%s: %r" % (name, got[0]), file=sys.stderr)
+                self.assertEqual(got, jobkit.MSG_F)
+                if remove:
+                    files.discard("clip.mp4")
+                    self.assertFalse(os.path.exists(clip), "input came back")
+                else:
+                    self.assertEqual(soakkit.sha256(clip), before, "input file changed")
+                self.assertEqual(soakkit.listing(media), files, "files changed")
+
+    def test_outside_bmp(self):
+        folder = os.path.join(self.work, NOTE + " real")
+        os.makedirs(folder)
+        clip = os.path.join(folder, "tone " + NOTE + ".mp4")
+        soakkit.make_clip(clip)
+        before = soakkit.sha256(clip)
+        got, derived = self.convert(clip, 3)
+        self.assertEqual(got, jobkit.MSG_E)
+        self.assertEqual(derived, win_path(os.path.join(folder, "tone " + NOTE + "_pitch_+3.mp4")))
+        out = soakkit.linux_path(derived)
+        self.assertTrue(os.path.isfile(out), "no output named %r" % out)
+        self.assertGreater(os.path.getsize(out), 0)
+        self.assertEqual(soakkit.sha256(clip), before, "input file changed")
+        self.assertEqual(soakkit.listing(folder),
+                         {os.path.basename(clip), os.path.basename(out)})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,98 @@
+"""Many jobs in a row with a converter that succeeds at once: every job
+reports its result, the window answers at once throughout, and the program's
+handles, threads, GDI and USER objects come back to where they were."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import soakkit  # noqa: E402
+from soakkit import bench, jobkit, win_path  # noqa: E402
+
+JOBS = int(os.environ.get("QB_SOAK_JOBS", "200"))
+# First jobs fill the platform's caches (the first message box alone makes
+# about 30 GDI objects that stay); counting starts after them.
+WARM_UP = 3
+COUNTS = ("handles", "threads", "gdi", "user")
+
+
+class RepeatTest(soakkit.SoakTestCase):
+    def test_many_jobs(self):
+        b = self.bench
+        folder = jobkit.app_folder(self.work, "app")
+        double = jobkit.Double(folder)
+        double.clear()
+        double.set(exit=0)
+        media = os.path.join(self.work, "media")
+        os.makedirs(media)
+        clip = os.path.join(media, "clip.mp4")
+        with open(clip, "wb") as f:
+            f.write(os.urandom(4096))
+        before_hash = soakkit.sha256(clip)
+        app, w = self.launch(folder)
+        inp, out = win_path(clip), win_path(os.path.join(media, "clip out.mp4"))
+        w.request(inp, -4, out)
+        files = soakkit.listing(media)
+
+        def one_job():
+            w.press()
+            # While the job runs, and after: the window answers at once.
+            latency = self.responsive(app)
+            got = self.take_box(w)
+            self.assertEqual(got, jobkit.MSG_E)
+            return max(latency, self.responsive(app))
+
+        def counts():
+            return b.resources(app.win_pid, app.hwnd)
+
+        def settled(start):
+            # Worker threads end just after posting their result.
+            try:
+                return bench.wait_until(
+                    lambda: (lambda c: c if c["threads"] <= start["threads"] else None)(counts()),
+                    timeout=10, what="worker threads to end")
+            except bench.BenchError:
+                return counts()
+
+        for _ in range(WARM_UP):
+            one_job()
+        start = settled(counts())
+        for key in COUNTS:
+            self.assertGreaterEqual(start[key], 1 if key != "gdi" else 0,
+                                    "%s not counted: %r" % (key, start))
+        samples = [(0, start)]
+        worst = 0.0
+        t0 = time.monotonic()
+        for i in range(1, JOBS + 1):
+            worst = max(worst, one_job())
+            if i % 50 == 0 or i == JOBS:
+                samples.append((i, settled(start)))
+        took = time.monotonic() - t0
+        end = samples[-1][1]
+
+        print("\n%d jobs in %.1f s (%.2f s each), slowest WM_NULL answer %.3f s"
+              % (JOBS, took, took / JOBS, worst), file=sys.stderr)
+        print("after job  " + "  ".join("%8s" % k for k in COUNTS), file=sys.stderr)
+        for i, c in samples:
+            print("%9d  " % i + "  ".join("%8d" % c[k] for k in COUNTS), file=sys.stderr)
+        print("sources: " + ", ".join("%s: %s" % (k, start.get(k + "_source", "toolhelp snapshot")) for k in COUNTS),
+              file=sys.stderr)
+
+        recs = double.records()
+        self.assertEqual(len(recs), WARM_UP + JOBS)
+        want = jobkit.command_line(inp, -4, out)
+        self.assertEqual([r["command_line"] for r in recs if r["command_line"] != want], [])
+        for key in COUNTS:
+            self.assertEqual(end[key], start[key], "%s: %d before, %d after %d jobs"
+                             % (key, start[key], end[key], JOBS))
+        self.assertEqual(w.boxes(), [])
+        self.assertTrue(w.idle())
+        self.assertEqual(soakkit.sha256(clip), before_hash, "input file changed")
+        self.assertEqual(soakkit.listing(media), files, "files changed")
+
+
+if __name__ == "__main__":
+    unittest.main()
