@@ -5,6 +5,7 @@
 
 #include "handles.h"
 #include "output_name.h"
+#include "system_library.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ namespace {
 constexpr wchar_t kFileFilter[] =
     L"Video\0*.mp4;*.avi;*.mkv;*.mov;*.flv;*.wmv\0Tutti i file\0*.*\0";
 static_assert(sizeof kFileFilter / sizeof kFileFilter[0] == 60, "filter is 60 units");
+
+using OpenFileDialog = BOOL(WINAPI*)(LPOPENFILENAMEW);
 
 }  // namespace
 
@@ -24,7 +27,10 @@ void Browse() {
   ofn.lpstrFile = file;
   ofn.nMaxFile = MAX_PATH;
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (!GetOpenFileNameW(&ofn)) return;  // cancelled or failed: nothing changes
+  // comdlg32 is loaded at the first browse, not at start-up.
+  static const auto openDialog =
+      SystemFunction<OpenFileDialog>(L"comdlg32.dll", "GetOpenFileNameW");
+  if (!openDialog || !openDialog(&ofn)) return;  // cancelled or failed: nothing changes
   SetWindowTextW(hInput, file);
   UpdateOutput();
 }

@@ -1,8 +1,17 @@
 #include "link.h"
 
 #include <windows.h>
-#include <shellapi.h>
+
+#include "system_library.h"
+
+namespace {
+
+using ShellOpen = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+
+}  // namespace
 
 void OpenLink() {
-  ShellExecuteW(nullptr, L"open", kLinkAddress, nullptr, nullptr, SW_SHOWNORMAL);
+  // shell32 is loaded at the first click, not at start-up.
+  static const auto shellExecute = SystemFunction<ShellOpen>(L"shell32.dll", "ShellExecuteW");
+  if (shellExecute) shellExecute(nullptr, L"open", kLinkAddress, nullptr, nullptr, SW_SHOWNORMAL);
 }
