@@ -1,0 +1,507 @@
+"""Runs the benchmarks of the program under Wine on a private X server and
+writes docs/performance.md. Called by scripts/perf.sh, which builds first.
+
+Every figure is measured side by side in this one run: start-up and memory
+against a minimal window of our own, a conversion from the window against
+the same command line run directly, the UI thread's answer time idle and
+while converting, and the pure rules against a plain copy of a path.
+"""
+
+import argparse
+import json
+import os
+import platform
+import re
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+from bench import Bench  # noqa: E402
+
+PRODUCT_CLASS = "QuirnPitchShifter"
+MINIMAL_CLASS = "QuirnPerfMinimal"
+SUCCESS_TEXT = "Conversione completata."
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def quantile(values, q):
+    s = sorted(values)
+    if not s:
+        return float("nan")
+    pos = (len(s) - 1) * q
+    lo = int(pos)
+    hi = min(lo + 1, len(s) - 1)
+    return s[lo] + (s[hi] - s[lo]) * (pos - lo)
+
+
+def spread(values, fmt="%.1f"):
+    """median [p25-p75] (n) as text."""
+    return "%s [%s-%s] (n=%d)" % (fmt % statistics.median(values), fmt % quantile(values, 0.25),
+                                   fmt % quantile(values, 0.75), len(values))
+
+
+class CpuLoad:
+    """Share of the machine's CPU time that was busy between start and stop."""
+
+    @staticmethod
+    def _read():
+        with open("/proc/stat") as f:
+            fields = [int(x) for x in f.readline().split()[1:]]
+        idle = fields[3] + fields[4]
+        return sum(fields), idle
+
+    def __init__(self):
+        self.t0 = self._read()
+        self.load0 = os.getloadavg()
+
+    def stop(self):
+        total, idle = self._read()
+        dt = total - self.t0[0]
+        busy = 1.0 - (idle - self.t0[1]) / dt if dt else 0.0
+        return busy, self.load0, os.getloadavg()
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.root = os.path.abspath(args.source)
+        self.win_build = os.path.abspath(args.windows_build)
+        self.probe = os.path.join(self.win_build, "perf", "perf_probe.exe")
+        self.minimal = os.path.join(self.win_build, "perf", "perf_minimal.exe")
+        self.product = os.path.join(self.win_build, "QuirnBrivane.exe")
+        self.bridge = os.path.join(self.win_build, "bridge")
+        self.tmp = tempfile.mkdtemp(prefix="qb-perf-")
+        self.app_dir = os.path.join(self.tmp, "app")
+        os.makedirs(self.app_dir)
+        # The program finds ffmpeg.exe beside itself first: the bridge's stub.
+        for f in (self.product, self.minimal, os.path.join(self.bridge, "ffmpeg.exe")):
+            shutil.copy(f, self.app_dir)
+        self.w_product = windows_path(os.path.join(self.app_dir, "QuirnBrivane.exe"))
+        self.w_minimal = windows_path(os.path.join(self.app_dir, "perf_minimal.exe"))
+        self.w_converter = windows_path(os.path.join(self.app_dir, "ffmpeg.exe"))
+        self.clip = os.path.join(self.tmp, "clip", "clip.mp4")
+        self.out = os.path.join(self.tmp, "clip", "clip_pitch_+1.mp4")
+        self.log = open(os.path.join(self.tmp, "probe-stderr.log"), "w")
+        self.results = {}
+        self.commands = {}
+
+    def make_clip(self):
+        os.makedirs(os.path.dirname(self.clip))
+        s = self.args.clip_seconds
+        subprocess.run(
+            ["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+             "testsrc2=size=1280x720:rate=30:duration=%d" % s, "-f", "lavfi", "-i",
+             "sine=frequency=440:duration=%d" % s, "-c:v", "libx264", "-preset", "ultrafast",
+             "-c:a", "aac", "-shortest", self.clip], check=True)
+
+    def probe_cmd(self, *args):
+        """The probe's command as a reader can repeat it inside the bench."""
+        return "wine perf_probe.exe " + " ".join(shlex.quote(str(a)) for a in args)
+
+    def run_probe(self, *args, timeout=1800):
+        env = self.bench.wine_env({"WINEDLLPATH": self.bridge})
+        # A file, not a pipe: the programs the probe starts inherit its
+        # output, and a pipe would stay open for as long as any of them runs.
+        with tempfile.TemporaryFile(dir=self.tmp) as out:
+            r = subprocess.run(["wine", self.probe] + [str(a) for a in args], env=env,
+                               stdin=subprocess.DEVNULL, stdout=out, stderr=self.log,
+                               timeout=timeout)
+            out.seek(0)
+            text = out.read().decode("utf-8")
+        records = [json.loads(line) for line in text.splitlines() if line.startswith("{")]
+        for rec in records:
+            if "error" in rec:
+                raise RuntimeError("probe %s: %s" % (args[0], rec["error"]))
+        if r.returncode != 0:
+            raise RuntimeError("probe %s ended with %d" % (args[0], r.returncode))
+        return records
+
+    def say(self, text):
+        print("perf: " + text, flush=True)
+
+    # ---- the measurements ------------------------------------------------
+
+    def startup(self):
+        n = self.args.startup_runs
+        self.say("start-up, %d interleaved runs each" % n)
+        args = ("startup", n, self.w_minimal, MINIMAL_CLASS, self.w_product, PRODUCT_CLASS)
+        self.commands["startup"] = self.probe_cmd(*args)
+        # One run each first, so that neither pays for a cold cache.
+        self.run_probe("startup", 1, self.w_minimal, MINIMAL_CLASS, self.w_product, PRODUCT_CLASS)
+        recs = self.run_probe(*args)
+        by = {0: {}, 1: {}}
+        for r in recs:
+            by[r["target"]][r["run"]] = r
+        runs = sorted(set(by[0]) & set(by[1]))
+        self.results["startup"] = {
+            "minimal": [by[0][i] for i in runs],
+            "product": [by[1][i] for i in runs],
+        }
+
+    def idle(self):
+        secs = self.args.idle_seconds
+        self.say("idle CPU, %d s each, %d runs" % (secs, self.args.idle_runs))
+        self.commands["idle"] = self.probe_cmd("idle", secs, self.w_product, PRODUCT_CLASS)
+        out = {"product": [], "minimal": []}
+        for i in range(self.args.idle_runs):
+            order = [("product", self.w_product, PRODUCT_CLASS),
+                     ("minimal", self.w_minimal, MINIMAL_CLASS)]
+            if i % 2:
+                order.reverse()
+            for name, exe, cls in order:
+                out[name] += self.run_probe("idle", secs, exe, cls)
+        self.results["idle"] = out
+
+    def native_ffmpeg(self, command_line):
+        line = command_line.replace('"%s"' % windows_path(self.clip), shlex.quote(self.clip))
+        line = line.replace('"%s"' % windows_path(self.out), shlex.quote(self.out))
+        argv = ["ffmpeg", "-nostdin"] + shlex.split(line)[1:]
+        if os.path.exists(self.out):
+            os.remove(self.out)
+        t0 = time.monotonic()
+        r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=self.log)
+        wall = (time.monotonic() - t0) * 1000
+        os.remove(self.out)
+        return wall, r.returncode, argv
+
+    def overhead(self):
+        n = self.args.overhead_runs
+        self.say("conversion overhead, %d rounds" % n)
+        rounds = []
+        for i in range(n):
+            order = "wd" if i % 2 == 0 else "dw"
+            args = ("overhead", order, self.w_product, PRODUCT_CLASS, self.w_converter,
+                    windows_path(self.clip), windows_path(self.out))
+            self.commands["overhead"] = self.probe_cmd(*args)
+            recs = self.run_probe(*args)
+            window = next(r for r in recs if r.get("mode") == "window")
+            direct = next(r for r in recs if r.get("mode") == "direct")
+            native_ms, native_code, argv = self.native_ffmpeg(direct["command_line"])
+            self.commands["native"] = " ".join(shlex.quote(a) for a in argv)
+            rounds.append({"window": window, "direct": direct, "native_ms": native_ms,
+                           "native_exit": native_code})
+            self.say("  round %d: window %.0f ms, direct %.0f ms, native %.0f ms"
+                     % (i + 1, window["wall_ms"], direct["wall_ms"], native_ms))
+        self.results["overhead"] = rounds
+
+    def ping(self):
+        n = self.args.ping_samples
+        self.say("responsiveness, %d samples each" % n)
+        common = (self.w_converter, windows_path(self.clip), windows_path(self.out))
+        args = ("ping", n, self.w_product, PRODUCT_CLASS) + common + ("window",)
+        self.commands["ping"] = self.probe_cmd(*args)
+        product = self.run_probe(*args)[0]
+        args = ("ping", n, self.w_minimal, MINIMAL_CLASS) + common + ("direct",)
+        self.commands["ping_reference"] = self.probe_cmd(*args)
+        minimal = self.run_probe(*args)[0]
+        self.results["ping"] = {"product": product, "minimal": minimal}
+
+    def footprint(self):
+        objdump = shutil.which("x86_64-w64-mingw32-objdump") or "objdump"
+        out = {}
+        for name, exe in (("product", self.product), ("minimal", self.minimal)):
+            text = subprocess.run([objdump, "-p", exe], capture_output=True, text=True,
+                                  check=True).stdout
+            out[name] = {"size": os.path.getsize(exe),
+                         "dlls": re.findall(r"DLL Name: (\S+)", text)}
+        self.commands["footprint"] = "%s -p build/windows/QuirnBrivane.exe | grep 'DLL Name'" % (
+            os.path.basename(objdump))
+        self.results["footprint"] = out
+
+    def rules(self):
+        exe = self.args.rules_benchmark
+        self.say("pure rules (Google Benchmark)")
+        reps = self.args.rules_repetitions
+        argv = [exe, "--benchmark_repetitions=%d" % reps, "--benchmark_format=json",
+                "--benchmark_min_time=0.2"]
+        r = subprocess.run(argv, capture_output=True, text=True, check=True)
+        data = json.loads(r.stdout)
+        per = {}
+        for b in data["benchmarks"]:
+            if b.get("run_type") == "iteration":
+                per.setdefault(b["run_name"], []).append(b["real_time"])
+        self.commands["rules"] = "%s --benchmark_repetitions=%d --benchmark_min_time=0.2" % (
+            os.path.relpath(exe, self.root), reps)
+        self.results["rules"] = {"runs": per, "context": data.get("context", {})}
+
+    # ---- the report ------------------------------------------------------
+
+    def report(self, load):
+        res, cmd = self.results, self.commands
+        busy, load0, load1 = load
+        lines = []
+        w = lines.append
+        w("# Performance")
+        w("")
+        w("Made by `bash scripts/perf.sh` on %s (%s, %d cores). The machine is shared: every"
+          % (time.strftime("%Y-%m-%d %H:%M"), platform.machine(), os.cpu_count()))
+        w("figure below is a ratio or a distribution measured side by side in this one run, "
+          "interleaved,")
+        w("several runs each; medians with the interquartile range [p25-p75]. The targets are")
+        w("goals, not tests: nothing here fails on a slow machine.")
+        w("")
+        w("Load during this run: the whole machine was %.0f%% busy (all cores, our own runs "
+          "included);" % (busy * 100))
+        w("load average %.2f at the start, %.2f at the end." % (load0[0], load1[0]))
+        w("")
+        w("All Windows programs ran under %s on a private Xvfb display and Wine prefix, started"
+          % self.wine_version)
+        w("by the measuring program `tests/perf/probe.cpp` (`perf_probe.exe`) inside the same "
+          "running")
+        w("wineserver. The converter is the bridge stub (`tools/ffmpeg-bridge`) beside the "
+          "program,")
+        w("which runs the machine's FFmpeg (%s)." % self.ffmpeg_version)
+        w("")
+
+        summary = []
+
+        # Start-up.
+        su = res["startup"]
+        prod = [r["ready_ms"] for r in su["product"]]
+        mini = [r["ready_ms"] for r in su["minimal"]]
+        ratios = [p / m for p, m in zip(prod, mini)]
+        ratio = statistics.median(prod) / statistics.median(mini)
+        summary.append(("Start-up, process start to window idle and painted",
+                        "%.3fx the minimal program" % ratio, "within 1.1x",
+                        ratio <= 1.1))
+        w("## 1. Start-up")
+        w("")
+        w("From `CreateProcessW` to the main window shown, painted (`UpdateWindow` paints "
+          "before the")
+        w("loop) and answering: `WaitForInputIdle` has returned, `FindWindowW`-style search "
+          "finds the")
+        w("visible window of the class and `SendMessageTimeoutW(WM_NULL)` returns. Reference: "
+          "`tests/perf/minimal.cpp`,")
+        w("which registers a class and shows one 800x560 window of the same style. Runs "
+          "alternate A B B A.")
+        w("")
+        w("| Program | ms, median [p25-p75] |")
+        w("|---|---|")
+        w("| minimal | %s |" % spread(mini))
+        w("| QuirnBrivane.exe | %s |" % spread(prod))
+        w("")
+        w("Ratio of the medians: **%.3f** (target 1.1); ratio within each pair of adjacent "
+          "runs: %s." % (ratio, spread(ratios, "%.3f")))
+        idle_p = [r["idle_ms"] for r in su["product"]]
+        idle_m = [r["idle_ms"] for r in su["minimal"]]
+        w("`WaitForInputIdle` alone: minimal %s ms, product %s ms."
+          % (spread(idle_m), spread(idle_p)))
+        w("")
+        w("Beyond the minimal program, the product loads comctl32 and calls "
+          "`InitCommonControlsEx`, creates")
+        w("nineteen child controls and seven fonts, and paints them all (the 90-pixel title "
+          "included)")
+        w("before its loop runs. comdlg32 and shell32 are loaded only when the file dialog or "
+          "the link")
+        w("is first used, so they take no part in start-up.")
+        w("")
+        w("Command: `%s`" % cmd["startup"])
+        w("")
+
+        # Responsiveness.
+        pp = res["ping"]["product"]
+        pm = res["ping"]["minimal"]
+
+        def pct(values):
+            return "%.2f / %.2f / %.2f" % (quantile(values, 0.5), quantile(values, 0.99),
+                                          max(values))
+        p99_busy = quantile(pp["busy"], 0.99)
+        summary.append(("Responsiveness, WM_NULL round trip while converting",
+                        "p99 %.2f ms" % p99_busy, "p99 under 16 ms", p99_busy < 16))
+        w("## 2. Responsiveness")
+        w("")
+        w("Round trip of `SendMessageTimeoutW(WM_NULL)` to the main window, one sample about "
+          "every")
+        w("millisecond, idle and while a real conversion runs (input set with `WM_SETTEXT` on "
+          "the input")
+        w("field, `BM_CLICK` on +1 Semi, then on Converti, until the result box appears). "
+          "Reference:")
+        w("the minimal program pinged the same way while the probe runs the same converter "
+          "command itself.")
+        w("")
+        w("| Window | State | Samples | p50 / p99 / max, ms |")
+        w("|---|---|---|---|")
+        w("| QuirnBrivane.exe | idle | %d | %s |" % (len(pp["idle"]), pct(pp["idle"])))
+        w("| QuirnBrivane.exe | converting (%d conversions, \"%s\") | %d | %s |"
+          % (pp["conversions"], pp["message"], len(pp["busy"]), pct(pp["busy"])))
+        w("| minimal | idle | %d | %s |" % (len(pm["idle"]), pct(pm["idle"])))
+        w("| minimal | converter running | %d | %s |" % (len(pm["busy"]), pct(pm["busy"])))
+        w("")
+        w("Commands: `%s`; reference `%s`" % (cmd["ping"], cmd["ping_reference"]))
+        w("")
+
+        # Overhead.
+        ov = res["overhead"]
+        win = [r["window"]["wall_ms"] for r in ov]
+        direct = [r["direct"]["wall_ms"] for r in ov]
+        native = [r["native_ms"] for r in ov]
+        pair = [a / b for a, b in zip(win, direct)]
+        pair_native = [b / c for b, c in zip(direct, native)]
+        oratio = statistics.median(win) / statistics.median(direct)
+        summary.append(("Overhead, conversion from the window against the same line run "
+                        "directly", "%.3fx" % oratio, "within 1.02", oratio <= 1.02))
+        messages = sorted(set(r["window"]["message"] for r in ov))
+        codes = sorted(set(r["direct"]["exit"] for r in ov) | set(r["native_exit"] for r in ov))
+        w("## 3. Overhead of a conversion")
+        w("")
+        w("A %d s 1280x720 clip (H.264 + AAC, made with FFmpeg's testsrc2 and sine), shift +1."
+          % self.args.clip_seconds)
+        w("Window: from posting `BM_CLICK` to Converti until the result box (\"%s\") is found."
+          % SUCCESS_TEXT)
+        w("Direct: the probe runs the same command line (built by the same "
+          "`BuildFFmpegCommandLine`)")
+        w("with the same converter (the bridge stub under Wine) and waits for it. Native: the "
+          "machine's")
+        w("`ffmpeg` with the same arguments, without Wine. Each round runs all three, in "
+          "alternating order.")
+        w("Result boxes seen: %s; exit codes: %s." % (", ".join('"%s"' % m for m in messages),
+                                                     ", ".join(map(str, codes))))
+        w("")
+        w("| Run | ms, median [p25-p75] |")
+        w("|---|---|")
+        w("| from the window | %s |" % spread(win, "%.0f"))
+        w("| direct, bridge stub under Wine | %s |" % spread(direct, "%.0f"))
+        w("| native ffmpeg | %s |" % spread(native, "%.0f"))
+        w("")
+        w("Window / direct, ratio of the medians: **%.3f** (target 1.02); per round: %s."
+          % (oratio, spread(pair, "%.3f")))
+        w("Direct under Wine / native ffmpeg: %.3f; per round: %s."
+          % (statistics.median(direct) / statistics.median(native), spread(pair_native, "%.3f")))
+        w("")
+        w("Commands: `%s`; native `%s`" % (cmd["overhead"], cmd["native"]))
+        w("")
+
+        # Footprint.
+        fp = res["footprint"]
+        peak_p = [r["peak_ws"] / 1024.0 for r in su["product"]]
+        peak_m = [r["peak_ws"] / 1024.0 for r in su["minimal"]]
+        idle = res["idle"]
+
+        def cpu_of(rec):
+            # Wine gives zeros to GetProcessTimes for another process; its
+            # process list then has the figure.
+            return rec["cpu_ms"] if rec["cpu_at_start_ms"] > 0 else rec["listed_cpu_ms"]
+
+        def source_of(rec):
+            return ("GetProcessTimes" if rec["cpu_at_start_ms"] > 0
+                    else "NtQuerySystemInformation process list")
+        idle_p = [cpu_of(r) for r in idle["product"]]
+        idle_m = [cpu_of(r) for r in idle["minimal"]]
+        conv_cpu = [r["window"]["cpu_ms"] if r["window"]["cpu_ms"] > 0
+                    else r["window"]["listed_cpu_ms"] for r in ov]
+        summary.append(("CPU time while idle for %d s" % self.args.idle_seconds,
+                        "%.1f ms (minimal %.1f ms)" % (statistics.median(idle_p),
+                                                        statistics.median(idle_m)),
+                        "zero", max(idle_p) == 0))
+        w("## 4. Footprint")
+        w("")
+        w("| Figure | QuirnBrivane.exe | minimal | Ratio |")
+        w("|---|---|---|---|")
+        w("| File size, bytes | %d | %d | %.2f |" % (fp["product"]["size"], fp["minimal"]["size"],
+                                                   fp["product"]["size"] / fp["minimal"]["size"]))
+        w("| Imported DLLs | %s | %s | |" % (", ".join(fp["product"]["dlls"]),
+                                            ", ".join(fp["minimal"]["dlls"])))
+        w("| Peak working set after start-up, KiB | %s | %s | %.3f |"
+          % (spread(peak_p, "%.0f"), spread(peak_m, "%.0f"),
+             statistics.median(peak_p) / statistics.median(peak_m)))
+        w("| CPU time while idle for %d s, ms | %s | %s | |"
+          % (self.args.idle_seconds, spread(idle_p), spread(idle_m)))
+        w("| CPU time of the program during one conversion, ms | %s | | |"
+          % spread(conv_cpu))
+        w("")
+        w("Every import is a system DLL; the C and C++ runtimes are linked in statically "
+          "(`msvcrt.dll`")
+        w("is the system C library). Peak working set: `GetProcessMemoryInfo` "
+          "(`PeakWorkingSetSize`) from")
+        w("the probe 300 ms after each start-up run above. CPU time: %s, user + kernel,"
+          % source_of(idle["product"][0]))
+        w("counted from 1 s after the window answered (Wine counts it in 10 ms ticks); the "
+          "product's CPU time during a conversion is")
+        w("from the click to the result box (the converter is another process).")
+        w("")
+        w("Commands: `%s`; idle `%s`; peak working set from the start-up command."
+          % (cmd["footprint"], cmd["idle"]))
+        w("")
+
+        # Pure rules.
+        rr = res["rules"]["runs"]
+        copy = rr["BM_CopyPath"]
+        w("## 5. The pure rules")
+        w("")
+        w("Google Benchmark (`tests/perf/rules_benchmark.cpp`, native Release build), a "
+          "259-character")
+        w("path, shift +5; %d repetitions each. Yardstick: copying that path into a new "
+          "`std::wstring`." % len(copy))
+        w("")
+        w("| Benchmark | ns per call, median [p25-p75] | Ratio to the copy |")
+        w("|---|---|---|")
+        for name in ("BM_CopyPath", "BM_MakeOutputName", "BM_BuildFFmpegCommandLine"):
+            v = rr[name]
+            w("| %s | %s | %.1f |" % (name, spread(v), statistics.median(v)
+                                      / statistics.median(copy)))
+        w("")
+        w("Command: `%s`" % cmd["rules"])
+        w("")
+
+        head = ["## Summary", "", "| Figure | Measured | Target | Met |", "|---|---|---|---|"]
+        for name, value, target, met in summary:
+            head.append("| %s | %s | %s | %s |" % (name, value, target, "yes" if met else "no"))
+        head.append("")
+        at = lines.index("## 1. Start-up")
+        lines[at:at] = head
+        return "\n".join(lines) + "\n"
+
+    def main(self):
+        load = CpuLoad()
+        self.wine_version = subprocess.run(["wine", "--version"], capture_output=True,
+                                           text=True).stdout.strip()
+        self.ffmpeg_version = subprocess.run(["ffmpeg", "-version"], capture_output=True,
+                                             text=True).stdout.split("\n")[0].split(" Copyright")[0]
+        self.make_clip()
+        self.footprint()
+        self.rules()
+        with Bench(program=self.product, driver=self.args.driver, build_dir=self.win_build,
+                   prefix=self.args.prefix, source_dir=self.root) as bench:
+            self.bench = bench
+            self.startup()
+            self.idle()
+            self.overhead()
+            self.ping()
+        report = self.report(load.stop())
+        with open(self.args.output, "w") as f:
+            f.write(report)
+        with open(os.path.join(self.win_build, "perf", "performance.json"), "w") as f:
+            json.dump({"results": self.results, "commands": self.commands}, f)
+        self.say("wrote %s" % self.args.output)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--source", required=True)
+    p.add_argument("--windows-build", required=True)
+    p.add_argument("--driver", required=True)
+    p.add_argument("--rules-benchmark", required=True)
+    p.add_argument("--prefix", required=True)
+    p.add_argument("--output", required=True)
+    p.add_argument("--startup-runs", type=int, default=20)
+    p.add_argument("--idle-seconds", type=int, default=10)
+    p.add_argument("--idle-runs", type=int, default=3)
+    p.add_argument("--overhead-runs", type=int, default=8)
+    p.add_argument("--ping-samples", type=int, default=4000)
+    p.add_argument("--clip-seconds", type=int, default=10)
+    p.add_argument("--rules-repetitions", type=int, default=10)
+    Run(p.parse_args()).main()
+
+
+if __name__ == "__main__":
+    main()
