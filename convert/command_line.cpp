@@ -41,11 +41,10 @@ std::wstring PitchRatioText(int32_t shift) {
 }
 
 std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
-  return L"ffmpeg.exe -v error -stats -i " + EscapePathForCmd(request.inputPath) +
-         L" " + L"-af \"rubberband=pitch=" + PitchRatioText(request.pitch) +
+  return L"ffmpeg.exe -v error -stats -i " + EscapePathForCmd(request.inputPath) + L" " +
+         L"-af \"rubberband=pitch=" + PitchRatioText(request.pitch) +
          L":tempo=1,adelay=30:all=1\" " +
          L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" " +
          L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
-         L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +
-         EscapePathForCmd(request.outputPath);
+         L"-c:a libmp3lame -q:a 4 -map_metadata -1 " + EscapePathForCmd(request.outputPath);
 }

@@ -61,9 +61,10 @@ void RunFFmpegThread() {
     return;
   }
   if (SamePathText(request.inputPath, request.outputPath)) {
-    ShowOwnedError(L"Il percorso di input e di output sono identici. Scegli un nome di file "
-                   L"diverso per l'output.",
-                   L"Errore di Sovrascrittura", MB_ICONERROR);
+    ShowOwnedError(
+        L"Il percorso di input e di output sono identici. Scegli un nome di file "
+        L"diverso per l'output.",
+        L"Errore di Sovrascrittura", MB_ICONERROR);
     return;
   }
   // The converter would ask on its hidden console whether to overwrite, and
@@ -126,19 +127,15 @@ void FinishConversion(uint32_t resultCode) {
   ShowWindow(hProgressText, SW_HIDE);
   EnableWindow(hConvert, TRUE);
   switch (resultCode) {
-    case 0:
-      ShowResult(L"Conversione completata.", L"Successo", MB_ICONINFORMATION);
-      break;
+    case 0: ShowResult(L"Conversione completata.", L"Successo", MB_ICONINFORMATION); break;
     case kResultConverterError:
-      ShowResult(L"Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", L"Errore",
-                 MB_ICONERROR);
+      ShowResult(L"Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.",
+                 L"Errore", MB_ICONERROR);
       break;
     case kResultNotStarted:
       ShowResult(L"Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.",
                  L"Errore", MB_ICONERROR);
       break;
-    default:
-      ShowResult(FailureCodeText(resultCode).c_str(), L"Errore", MB_ICONERROR);
-      break;
+    default: ShowResult(FailureCodeText(resultCode).c_str(), L"Errore", MB_ICONERROR); break;
   }
 }

@@ -17,7 +17,8 @@ bool IsFile(const std::wstring& path) {
 // current directory.
 bool IsAbsolute(const std::wstring& dir) {
   if (dir.size() >= 3 && dir[1] == L':' && (dir[2] == L'\\' || dir[2] == L'/')) return true;
-  return dir.size() >= 2 && (dir[0] == L'\\' || dir[0] == L'/') && (dir[1] == L'\\' || dir[1] == L'/');
+  return dir.size() >= 2 && (dir[0] == L'\\' || dir[0] == L'/') &&
+         (dir[1] == L'\\' || dir[1] == L'/');
 }
 
 std::wstring InDir(std::wstring dir) {
@@ -39,7 +40,7 @@ std::wstring ProgramDir() {
   }
 }
 
-std::wstring SystemDir(UINT (WINAPI *get)(LPWSTR, UINT)) {
+std::wstring SystemDir(UINT(WINAPI* get)(LPWSTR, UINT)) {
   wchar_t buffer[MAX_PATH];
   const UINT n = get(buffer, MAX_PATH);
   return (n > 0 && n < MAX_PATH) ? std::wstring(buffer, n) : L"";

@@ -8,17 +8,14 @@
 int32_t pitch = 0;
 
 const PresetEntry kPresetTable[kPresetRows] = {
-    {L"-- Seleziona --", 0},         {L"Quinta Giù (-6)", -6},
-    {L"Trasposizione (-5)", -5},     {L"Trasposizione (-4)", -4},
-    {L"Trasposizione (-3)", -3},     {L"Accordo (-2)", -2},
-    {L"Correzione (-1)", -1},        {L"Correzione (+1)", 1},
-    {L"Cambio tonalità (+2)", 2},    {L"Remix (+3)", 3},
-    {L"Trasposizione (+4)", 4},      {L"Trasposizione (+5)", 5},
+    {L"-- Seleziona --", 0},     {L"Quinta Giù (-6)", -6},    {L"Trasposizione (-5)", -5},
+    {L"Trasposizione (-4)", -4}, {L"Trasposizione (-3)", -3}, {L"Accordo (-2)", -2},
+    {L"Correzione (-1)", -1},    {L"Correzione (+1)", 1},     {L"Cambio tonalità (+2)", 2},
+    {L"Remix (+3)", 3},          {L"Trasposizione (+4)", 4},  {L"Trasposizione (+5)", 5},
     {L"Quinta Su (+6)", 6},
 };
 
-const wchar_t kRangeWarningText[] =
-    L"Il valore deve essere compreso tra -99 e +99 semitoni.";
+const wchar_t kRangeWarningText[] = L"Il valore deve essere compreso tra -99 e +99 semitoni.";
 const wchar_t kRangeWarningTitle[] = L"Errore Input Tonalità";
 
 namespace {
@@ -31,14 +28,11 @@ int programWrites = 0;
 
 // Classic-locale white space and ASCII digits only.
 bool IsBlank(wchar_t c) {
-  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' ||
-         c == L'\r';
+  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
 }
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-std::wstring FirstChars(const std::wstring& text) {
-  return text.substr(0, kCustomFieldChars);
-}
+std::wstring FirstChars(const std::wstring& text) { return text.substr(0, kCustomFieldChars); }
 
 void WriteCustomField(const std::wstring& text) {
   ++programWrites;
@@ -71,8 +65,7 @@ CustomValueReading ParseCustomValue(const std::wstring& whole) {
     if (!tooLarge) magnitude = magnitude * 10 + (text[i] - L'0');
     if (magnitude > kCustomValueMax) tooLarge = true;
   }
-  if (i == firstDigit || i != text.size())
-    return {CustomValueVerdict::NotANumber, 0};
+  if (i == firstDigit || i != text.size()) return {CustomValueVerdict::NotANumber, 0};
   if (tooLarge) return {CustomValueVerdict::OutOfRange, 0};
   return {CustomValueVerdict::Accepted, negative ? -magnitude : magnitude};
 }
@@ -87,8 +80,7 @@ int64_t ReadCustomValueLenient(const std::wstring& whole) {
     ++i;
   }
   int64_t magnitude = 0;  // at most 15 digits: fits
-  for (; i < text.size() && IsDigit(text[i]); ++i)
-    magnitude = magnitude * 10 + (text[i] - L'0');
+  for (; i < text.size() && IsDigit(text[i]); ++i) magnitude = magnitude * 10 + (text[i] - L'0');
   return negative ? -magnitude : magnitude;
 }
 
@@ -120,19 +112,14 @@ void SelectPreset(int row) {
 void ApplyCustomValue() {
   const CustomValueReading reading = ParseCustomValue(GetCustomFieldText());
   switch (reading.verdict) {
-    case CustomValueVerdict::Empty:
-      return;
-    case CustomValueVerdict::NotANumber:
-      WriteCustomField(PitchFieldText(pitch));
-      return;
+    case CustomValueVerdict::Empty: return;
+    case CustomValueVerdict::NotANumber: WriteCustomField(PitchFieldText(pitch)); return;
     case CustomValueVerdict::OutOfRange:
       if (programWrites > 0) return;  // our own out-of-range `pitch`
       ShowWarningBox(kRangeWarningText, kRangeWarningTitle);
       WriteCustomField(PitchFieldText(pitch));
       return;
-    case CustomValueVerdict::Accepted:
-      SetPitchAndRefresh(reading.value);
-      return;
+    case CustomValueVerdict::Accepted: SetPitchAndRefresh(reading.value); return;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include <windows.h>
+
 #include <commdlg.h>
 
 #include "handles.h"

@@ -42,24 +42,15 @@ void OnTimer(WPARAM timerId) {
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      CreateControls(hwnd);
-      return 0;
+    case WM_CREATE: CreateControls(hwnd); return 0;
     case WM_DESTROY:
       ReleaseDrawingObjects();
       PostQuitMessage(0);
       return 0;
-    case WM_CLOSE:
-      DestroyMainWindow();
-      return 0;
-    case WM_COMMAND:
-      OnCommand(wParam);
-      return 0;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 0;
-    case WM_CTLCOLOREDIT:
-      return AnswerEditColour(reinterpret_cast<HDC>(wParam));
+    case WM_CLOSE: DestroyMainWindow(); return 0;
+    case WM_COMMAND: OnCommand(wParam); return 0;
+    case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_CTLCOLOREDIT: return AnswerEditColour(reinterpret_cast<HDC>(wParam));
     case WM_CTLCOLORSTATIC:
       return AnswerStaticColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CONVERSION_DONE:

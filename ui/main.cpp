@@ -1,5 +1,6 @@
 // Process entry: prepares the platform, creates the window, runs the loop.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include "dispatch.h"
@@ -22,8 +23,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   RegisterClassExW(&wc);
 
   // Caption, system menu and minimise box: no sizing, no maximising.
-  hWnd = CreateWindowExW(0, kWindowClassName, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                         CW_USEDEFAULT, CW_USEDEFAULT, 800, 560, nullptr, nullptr, instance, nullptr);
+  hWnd =
+      CreateWindowExW(0, kWindowClassName, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                      CW_USEDEFAULT, CW_USEDEFAULT, 800, 560, nullptr, nullptr, instance, nullptr);
   ShowWindow(hWnd, showCommand);
   UpdateWindow(hWnd);
 

@@ -45,11 +45,9 @@ BOOL CALLBACK GiveDefaultFont(HWND child, LPARAM font) {
     case kIdPitchDisplay:
     case kIdConvert:
     case kIdProgress:
-    case kIdLink:
-      return TRUE;
+    case kIdLink: return TRUE;
   }
-  if (reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) == hTonalitaFont)
-    return TRUE;
+  if (reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) == hTonalitaFont) return TRUE;
   SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
   return TRUE;
 }
@@ -60,7 +58,8 @@ void CreateControls(HWND w) {
   const DWORD child = WS_CHILD | WS_VISIBLE;
   HFONT defaultFont = MakeFont(16, FW_NORMAL, false);
 
-  HWND title = MakeControl(w, L"STATIC", kWindowTitle, child | SS_CENTER, 20, 15, 760, 110, kIdTitle);
+  HWND title =
+      MakeControl(w, L"STATIC", kWindowTitle, child | SS_CENTER, 20, 15, 760, 110, kIdTitle);
   SetFont(title, MakeFont(90, FW_BOLD, false));
 
   int row = 135;
@@ -70,7 +69,8 @@ void CreateControls(HWND w) {
 
   row = 190;
   MakeControl(w, L"STATIC", L"Output:", child, 35, row, 60, 20, 0);
-  hOutput = MakeControl(w, L"EDIT", L"output.mp4", child | WS_BORDER, 35, row + 20, 745, 25, kIdOutput);
+  hOutput =
+      MakeControl(w, L"EDIT", L"output.mp4", child | WS_BORDER, 35, row + 20, 745, 25, kIdOutput);
 
   row = 255;
   HWND heading = MakeControl(w, L"STATIC", L"TONALITÀ", child | SS_CENTER, 20, row, 760, 24, 0);
@@ -79,8 +79,8 @@ void CreateControls(HWND w) {
 
   MakeControl(w, L"BUTTON", L"-1 Ottava", child, 80, row + 35, 80, 30, kIdOctaveDown);
   MakeControl(w, L"BUTTON", L"-1 Semi", child, 170, row + 35, 80, 30, kIdSemitoneDown);
-  HWND display = MakeControl(w, L"STATIC", L"0", child | SS_CENTER | SS_CENTERIMAGE, 350,
-                             row + 30, 100, 40, kIdPitchDisplay);
+  HWND display = MakeControl(w, L"STATIC", L"0", child | SS_CENTER | SS_CENTERIMAGE, 350, row + 30,
+                             100, 40, kIdPitchDisplay);
   SetFont(display, MakeFont(20, FW_BOLD, false));
   MakeControl(w, L"BUTTON", L"+1 Semi", child, 530, row + 35, 80, 30, kIdSemitoneUp);
   MakeControl(w, L"BUTTON", L"+1 Ottava", child, 620, row + 35, 80, 30, kIdOctaveUp);
@@ -91,7 +91,8 @@ void CreateControls(HWND w) {
 
   row = 345 + 40;
   MakeControl(w, L"STATIC", L"Preset:", child, 35, row, 60, 20, 0);
-  hPreset = MakeControl(w, L"COMBOBOX", L"", child | CBS_DROPDOWNLIST, 100, row, 500, 200, kIdPreset);
+  hPreset =
+      MakeControl(w, L"COMBOBOX", L"", child | CBS_DROPDOWNLIST, 100, row, 500, 200, kIdPreset);
   for (const PresetEntry& entry : kPresetTable)
     SendMessageW(hPreset, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.label));
   SendMessageW(hPreset, CB_SETCURSEL, 0, 0);  // no selection-change notification

@@ -11,13 +11,13 @@ namespace bench {
 constexpr wchar_t kQueryMessageName[] = L"QuirnBench.Query";
 
 enum QueryKind : int {
-  kQueryPing = 1,        // nothing; proves earlier posted messages were taken
-  kQueryFont = 2,        // WM_GETFONT of target, then GetObjectW
-  kQueryCtlColor = 3,    // send arg (a WM_CTLCOLOR* message) for target to its parent
-  kQueryClassBrush = 4,  // class background brush of target
-  kQueryIcon = 5,        // icon of target (arg 0: STM_GETICON, 1: class icon)
-  kQueryDroppedRect = 6, // CB_GETDROPPEDCONTROLRECT of target, in its parent's client
-  kQueryGdiObjects = 7,  // GDI objects of the program, in result (-1: cannot tell)
+  kQueryPing = 1,         // nothing; proves earlier posted messages were taken
+  kQueryFont = 2,         // WM_GETFONT of target, then GetObjectW
+  kQueryCtlColor = 3,     // send arg (a WM_CTLCOLOR* message) for target to its parent
+  kQueryClassBrush = 4,   // class background brush of target
+  kQueryIcon = 5,         // icon of target (arg 0: STM_GETICON, 1: class icon)
+  kQueryDroppedRect = 6,  // CB_GETDROPPEDCONTROLRECT of target, in its parent's client
+  kQueryGdiObjects = 7,   // GDI objects of the program, in result (-1: cannot tell)
 };
 
 struct Shared {

@@ -22,7 +22,8 @@ std::wstring Label(int32_t shift) {
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 const wchar_t kSeparators[] = L"\\/";
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!EndsWith(name, L".mp4")) fuzz::Fail(context + ": no .mp4 at the end");
 
   const size_t lastSeparator = name.find_last_of(kSeparators);
-  const std::wstring fileName = lastSeparator == std::wstring::npos ? name : name.substr(lastSeparator + 1);
+  const std::wstring fileName =
+      lastSeparator == std::wstring::npos ? name : name.substr(lastSeparator + 1);
   const std::wstring tail = L"_pitch_" + Label(shift) + L".mp4";
   if (!EndsWith(fileName, tail)) fuzz::Fail(context + ": file name does not end in the label");
 
@@ -91,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!stemFound) fuzz::Fail(context + ": stem is not the input's last name less its extension");
 
   // Before the last separator the directory part is copied from the input.
-  if (lastSeparator != std::wstring::npos && input.compare(0, lastSeparator, name, 0, lastSeparator) != 0)
+  if (lastSeparator != std::wstring::npos &&
+      input.compare(0, lastSeparator, name, 0, lastSeparator) != 0)
     fuzz::Fail(context + ": directory part is not copied from the input");
   if (name != ReferenceName(input, shift))
     fuzz::Fail(context + ", expected " + fuzz::Show(ReferenceName(input, shift)));

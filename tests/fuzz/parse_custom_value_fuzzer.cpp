@@ -42,8 +42,10 @@ int64_t LenientReference(const std::wstring& text) {
   const bool negative = text[i] == L'-';
   if (text[i] == L'-' || text[i] == L'+') ++i;
   const size_t end = text.find_first_not_of(kDigits, i);
-  const std::wstring digits = text.substr(i, end == std::wstring::npos ? std::wstring::npos : end - i);
-  const int64_t magnitude = digits.empty() ? 0 : std::stoll(std::string(digits.begin(), digits.end()));
+  const std::wstring digits =
+      text.substr(i, end == std::wstring::npos ? std::wstring::npos : end - i);
+  const int64_t magnitude =
+      digits.empty() ? 0 : std::stoll(std::string(digits.begin(), digits.end()));
   return negative ? -magnitude : magnitude;
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "job_rules.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -12,9 +12,9 @@ TEST(SamePathText, OnlyAsciiLettersIgnoreCase) {
   } cases[] = {
       {L"C:\\Video\\a.mp4", L"C:\\Video\\a.mp4", true},
       {L"C:\\Video\\a.mp4", L"c:\\video\\A.MP4", true},
-      {L"C:\\Video\\a.mp4", L"C:/Video/a.mp4", false},       // no slash folding
-      {L"C:\\Video\\a.mp4", L"C:\\Video\\a.mp4 ", false},    // no trimming
-      {L"C:\\Video\\a.mp4", L"C:\\Video\\.\\a.mp4", false},  // no dot segments
+      {L"C:\\Video\\a.mp4", L"C:/Video/a.mp4", false},                // no slash folding
+      {L"C:\\Video\\a.mp4", L"C:\\Video\\a.mp4 ", false},             // no trimming
+      {L"C:\\Video\\a.mp4", L"C:\\Video\\.\\a.mp4", false},           // no dot segments
       {L"C:\\M\u00DAsica\\a.mp4", L"C:\\m\u00FAsica\\a.mp4", false},  // accented letters keep case
       {L"C:\\\u00C0.mp4", L"C:\\\u00C0.MP4", true},
       {L"[@]", L"{`}", false},  // neighbours of the letter ranges are not letters
@@ -42,8 +42,10 @@ TEST(FailureCodeText, DecimalForSmallCodesHexForStatusCodes) {
   };
   for (const auto& c : cases) {
     const std::wstring text = FailureCodeText(c.code);
-    EXPECT_EQ(text, std::wstring(L"La conversione non \u00E8 riuscita: ffmpeg \u00E8 terminato con il codice ") +
-                        c.number + L".");
+    EXPECT_EQ(text,
+              std::wstring(
+                  L"La conversione non \u00E8 riuscita: ffmpeg \u00E8 terminato con il codice ") +
+                  c.number + L".");
   }
 }
 

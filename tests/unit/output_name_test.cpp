@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "output_name.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -42,24 +42,26 @@ TEST(MakeOutputName, WorkedExamples) {
 
 // Root names, root directories, runs of separators and special file names.
 const NameCase kSplitting[] = {
-    {L"C:", 1, L"C:\\_pitch_+1.mp4"},            // a root name alone is the directory
-    {L"C:\\", 1, L"C:\\_pitch_+1.mp4"},          // a root alone
+    {L"C:", 1, L"C:\\_pitch_+1.mp4"},    // a root name alone is the directory
+    {L"C:\\", 1, L"C:\\_pitch_+1.mp4"},  // a root alone
     {L"\\", 1, L"\\_pitch_+1.mp4"},
-    {L"\\\\\\", 1, L"\\\\\\_pitch_+1.mp4"},      // only separators: all root
+    {L"\\\\\\", 1, L"\\\\\\_pitch_+1.mp4"},        // only separators: all root
     {L"C:song.mp4", 1, L"C:\\song_pitch_+1.mp4"},  // the root name becomes the directory
     {L"C:dir\\song.mp4", 1, L"C:dir\\song_pitch_+1.mp4"},
     {L"\\song.mp4", 1, L"\\song_pitch_+1.mp4"},
     {L"/dir//song.mp4", 1, L"/dir\\song_pitch_+1.mp4"},
     {L"C:\\\\dir\\song.mp4", 1, L"C:\\\\dir\\song_pitch_+1.mp4"},  // kept before the last part
-    {L"C://dir///a.b/", 1, L"C://dir///a.b\\_pitch_+1.mp4"},      // trailing separator
+    {L"C://dir///a.b/", 1, L"C://dir///a.b\\_pitch_+1.mp4"},       // trailing separator
     {L"dir\\sub\\", 1, L"dir\\sub\\_pitch_+1.mp4"},
     {L"C:\\dir\\..", 1, L"C:\\dir\\.._pitch_+1.mp4"},
     {L"C:\\dir\\.", 1, L"C:\\dir\\._pitch_+1.mp4"},
     {L"C:\\dir\\a..b", 1, L"C:\\dir\\a._pitch_+1.mp4"},
-    {L"C:\\d.ir\\noext", 1, L"C:\\d.ir\\noext_pitch_+1.mp4"},  // a dot in a folder is not an extension
+    {L"C:\\d.ir\\noext", 1,
+     L"C:\\d.ir\\noext_pitch_+1.mp4"},  // a dot in a folder is not an extension
     {L"..", 1, L".._pitch_+1.mp4"},
     {L"1:x.mp4", 1, L"1:\\x_pitch_+1.mp4"},  // any first character makes a drive
-    {L"C:\\M\u00FAsica\\Can\u00E7\u00E3o.mkv", -12, L"C:\\M\u00FAsica\\Can\u00E7\u00E3o_pitch_-12.mp4"},
+    {L"C:\\M\u00FAsica\\Can\u00E7\u00E3o.mkv", -12,
+     L"C:\\M\u00FAsica\\Can\u00E7\u00E3o_pitch_-12.mp4"},
     {L"C:\\dir\\song.mp4", 108, L"C:\\dir\\song_pitch_+108.mp4"},
 };
 

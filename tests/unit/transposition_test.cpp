@@ -1,8 +1,8 @@
+#include "transposition.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "transposition.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ const StrictCase kStrictCases[] = {
     {L"--5", N, 0},
     {L"+-5", N, 0},
     {L"abc", N, 0},
-    {L"\uFF15", N, 0},  // full-width digit five: ASCII digits only
+    {L"\uFF15", N, 0},   // full-width digit five: ASCII digits only
     {L"\u00A05", N, 0},  // no-break space is not leading white space
     // Judged by the first 15 characters only.
     {L"000000000000005x", A, 5},
@@ -61,7 +61,8 @@ const StrictCase kStrictCases[] = {
 TEST(ParseCustomValue, StrictReadingTable) {
   for (const StrictCase& c : kStrictCases) {
     const CustomValueReading r = ParseCustomValue(c.text);
-    EXPECT_EQ(r.verdict, c.verdict) << "text '" << testing::PrintToString(std::wstring(c.text)) << "'";
+    EXPECT_EQ(r.verdict, c.verdict)
+        << "text '" << testing::PrintToString(std::wstring(c.text)) << "'";
     if (c.verdict == A) {
       EXPECT_EQ(r.value, c.value) << testing::PrintToString(std::wstring(c.text));
     }
@@ -73,14 +74,24 @@ TEST(ReadCustomValueLenient, Table) {
     const wchar_t* text;
     int64_t value;
   } cases[] = {
-      {L"", 0},       {L"5", 5},     {L"05", 5},     {L"+5", 5},
-      {L" 5", 5},     {L"5x", 5},    {L"-5", -5},    {L"-", 0},
-      {L"abc", 0},    {L"3.5", 3},   {L"  -12z", -12}, {L"108", 108},
+      {L"", 0},
+      {L"5", 5},
+      {L"05", 5},
+      {L"+5", 5},
+      {L" 5", 5},
+      {L"5x", 5},
+      {L"-5", -5},
+      {L"-", 0},
+      {L"abc", 0},
+      {L"3.5", 3},
+      {L"  -12z", -12},
+      {L"108", 108},
       {L"4294967297", 4294967297LL},
       {L"1234567890123456789", 123456789012345LL},  // first 15 characters
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ReadCustomValueLenient(c.text), c.value) << testing::PrintToString(std::wstring(c.text));
+    EXPECT_EQ(ReadCustomValueLenient(c.text), c.value)
+        << testing::PrintToString(std::wstring(c.text));
 }
 
 TEST(PitchTexts, LabelAndFieldForms) {
@@ -108,12 +119,10 @@ TEST(PresetTable, LabelsAndShiftsInListOrder) {
     const wchar_t* label;
     int32_t shift;
   } expected[kPresetRows] = {
-      {L"-- Seleziona --", 0},      {L"Quinta Gi\u00F9 (-6)", -6},
-      {L"Trasposizione (-5)", -5},  {L"Trasposizione (-4)", -4},
-      {L"Trasposizione (-3)", -3},  {L"Accordo (-2)", -2},
-      {L"Correzione (-1)", -1},     {L"Correzione (+1)", 1},
-      {L"Cambio tonalit\u00E0 (+2)", 2}, {L"Remix (+3)", 3},
-      {L"Trasposizione (+4)", 4},   {L"Trasposizione (+5)", 5},
+      {L"-- Seleziona --", 0},     {L"Quinta Gi\u00F9 (-6)", -6}, {L"Trasposizione (-5)", -5},
+      {L"Trasposizione (-4)", -4}, {L"Trasposizione (-3)", -3},   {L"Accordo (-2)", -2},
+      {L"Correzione (-1)", -1},    {L"Correzione (+1)", 1},       {L"Cambio tonalit\u00E0 (+2)", 2},
+      {L"Remix (+3)", 3},          {L"Trasposizione (+4)", 4},    {L"Trasposizione (+5)", 5},
       {L"Quinta Su (+6)", 6},
   };
   for (int row = 0; row < kPresetRows; ++row) {

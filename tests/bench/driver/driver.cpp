@@ -18,8 +18,8 @@ namespace {
 
 std::string Utf8(const std::wstring& w) {
   if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
@@ -124,8 +124,7 @@ Obj WindowInfo(HWND h) {
       .Str("text", TextOf(h))
       .Int("id", static_cast<long long>(GetWindowLongPtrW(h, GWLP_ID)))
       .Int("style", static_cast<long long>(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE))))
-      .Int("exstyle",
-           static_cast<long long>(static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE))))
+      .Int("exstyle", static_cast<long long>(static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE))))
       .Add("rect", RectJson(inParent))
       .Add("window_rect", RectJson(outer))
       .Add("client_rect", RectJson(client))
@@ -198,19 +197,31 @@ class Driver {
   }
 
   std::string Run(const std::vector<std::string>& f) {
-    static const std::map<std::string, std::function<std::string(Driver*, const std::vector<std::string>&)>>
+    static const std::map<std::string,
+                          std::function<std::string(Driver*, const std::vector<std::string>&)>>
         commands = {
-            {"find", &Driver::Find},           {"info", &Driver::Info},
-            {"children", &Driver::Children},   {"toplevels", &Driver::TopLevelList},
-            {"dialogs", &Driver::Dialogs},     {"combo", &Driver::Combo},
-            {"gettext", &Driver::GetText},     {"settext", &Driver::SetText},
-            {"click", &Driver::Click},         {"select", &Driver::Select},
-            {"send", &Driver::Send},           {"post", &Driver::Post},
-            {"font", &Driver::Font},           {"ctlcolor", &Driver::CtlColor},
-            {"classbrush", &Driver::ClassBrush}, {"icon", &Driver::Icon},
-            {"sync", &Driver::Sync},           {"gone", &Driver::Gone},
-            {"focus", &Driver::Focus},         {"dropped", &Driver::Dropped},
-            {"refcontrol", &Driver::RefControl}, {"refdefproc", &Driver::RefDefProc},
+            {"find", &Driver::Find},
+            {"info", &Driver::Info},
+            {"children", &Driver::Children},
+            {"toplevels", &Driver::TopLevelList},
+            {"dialogs", &Driver::Dialogs},
+            {"combo", &Driver::Combo},
+            {"gettext", &Driver::GetText},
+            {"settext", &Driver::SetText},
+            {"click", &Driver::Click},
+            {"select", &Driver::Select},
+            {"send", &Driver::Send},
+            {"post", &Driver::Post},
+            {"font", &Driver::Font},
+            {"ctlcolor", &Driver::CtlColor},
+            {"classbrush", &Driver::ClassBrush},
+            {"icon", &Driver::Icon},
+            {"sync", &Driver::Sync},
+            {"gone", &Driver::Gone},
+            {"focus", &Driver::Focus},
+            {"dropped", &Driver::Dropped},
+            {"refcontrol", &Driver::RefControl},
+            {"refdefproc", &Driver::RefDefProc},
             {"resources", &Driver::Resources},
         };
     if (f.empty()) return Error("empty command");
@@ -238,8 +249,8 @@ class Driver {
     std::wstring cls = Str(f, 1), title = Str(f, 2);
     DWORD deadline = GetTickCount() + static_cast<DWORD>(Num(f, 3));
     for (;;) {
-      HWND h = FindWindowW(cls.empty() ? nullptr : cls.c_str(),
-                           title.empty() ? nullptr : title.c_str());
+      HWND h =
+          FindWindowW(cls.empty() ? nullptr : cls.c_str(), title.empty() ? nullptr : title.c_str());
       if (h) return WindowInfo(h).Bool("ok", true).Json();
       if (static_cast<LONG>(GetTickCount() - deadline) >= 0) return Error("not found");
       Sleep(50);
@@ -299,7 +310,8 @@ class Driver {
           if (GetDlgCtrlID(c) == 0xFFFF) message = t;
           statics.push_back(Quote(t));
         } else if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(c)) {
-          buttons.push_back(Obj().Int("hwnd", Handle(c))
+          buttons.push_back(Obj()
+                                .Int("hwnd", Handle(c))
                                 .Int("id", GetDlgCtrlID(c))
                                 .Str("text", TextOf(c))
                                 .Json());
@@ -365,8 +377,8 @@ class Driver {
   std::string Select(const std::vector<std::string>& f) {
     HWND h = Arg(f, 1);
     DWORD_PTR r = 0;
-    if (!SendMessageTimeoutW(h, CB_SETCURSEL, static_cast<WPARAM>(Num(f, 2)), 0,
-                             SMTO_ABORTIFHUNG, 2000, &r))
+    if (!SendMessageTimeoutW(h, CB_SETCURSEL, static_cast<WPARAM>(Num(f, 2)), 0, SMTO_ABORTIFHUNG,
+                             2000, &r))
       return Error("CB_SETCURSEL failed");
     int id = GetDlgCtrlID(h);
     BOOL ok = PostMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
@@ -389,8 +401,8 @@ class Driver {
   }
 
   std::string Post(const std::vector<std::string>& f) {
-    BOOL ok = PostMessageW(Arg(f, 1), static_cast<UINT>(Num(f, 2)),
-                           static_cast<WPARAM>(Num(f, 3)), static_cast<LPARAM>(Num(f, 4)));
+    BOOL ok = PostMessageW(Arg(f, 1), static_cast<UINT>(Num(f, 2)), static_cast<WPARAM>(Num(f, 3)),
+                           static_cast<LPARAM>(Num(f, 4)));
     return Obj().Bool("ok", ok).Json();
   }
 
@@ -450,8 +462,7 @@ class Driver {
     DWORD deadline = GetTickCount() + timeoutMs;
     for (;;) {
       DWORD left = deadline - GetTickCount();
-      if (static_cast<LONG>(left) <= 0 ||
-          WaitForSingleObject(event_, left) != WAIT_OBJECT_0) {
+      if (static_cast<LONG>(left) <= 0 || WaitForSingleObject(event_, left) != WAIT_OBJECT_0) {
         *error = "no answer from the hook";
         return false;
       }
@@ -505,8 +516,8 @@ class Driver {
   }
 
   static std::string Colour(COLORREF c) {
-    return List({std::to_string(GetRValue(c)), std::to_string(GetGValue(c)),
-                 std::to_string(GetBValue(c))});
+    return List(
+        {std::to_string(GetRValue(c)), std::to_string(GetGValue(c)), std::to_string(GetBValue(c))});
   }
 
   std::string BrushJson() const {
@@ -608,8 +619,8 @@ class Driver {
     }();
     if (!registered) return Error("RegisterClassW failed");
     std::wstring title = Str(f, 4);
-    HWND parent = CreateWindowExW(0, L"QuirnBenchReference", title.c_str(), WS_OVERLAPPEDWINDOW,
-                                  0, 0, 800, 560, nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExW(0, L"QuirnBenchReference", title.c_str(), WS_OVERLAPPEDWINDOW, 0,
+                                  0, 800, 560, nullptr, nullptr, nullptr, nullptr);
     if (!parent) return Error("CreateWindowExW failed");
     HWND child = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD, 0, 0, 80, 30, parent,
                                  reinterpret_cast<HMENU>(1), nullptr, nullptr);

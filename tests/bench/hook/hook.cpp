@@ -21,9 +21,12 @@ void Describe(HICON icon, wchar_t* out, size_t n) {
     const wchar_t* name;
   };
   static const Known known[] = {
-      {IDI_HAND, L"hand"},           {IDI_QUESTION, L"question"},
-      {IDI_EXCLAMATION, L"exclamation"}, {IDI_ASTERISK, L"asterisk"},
-      {IDI_APPLICATION, L"application"}, {IDI_WINLOGO, L"winlogo"},
+      {IDI_HAND, L"hand"},
+      {IDI_QUESTION, L"question"},
+      {IDI_EXCLAMATION, L"exclamation"},
+      {IDI_ASTERISK, L"asterisk"},
+      {IDI_APPLICATION, L"application"},
+      {IDI_WINLOGO, L"winlogo"},
   };
   if (!icon) {
     wcsncpy(out, L"none", n);
@@ -89,8 +92,7 @@ void Answer(bench::Shared* s) {
   s->hasBrush = 0;
   s->name[0] = 0;
   switch (s->kind) {
-    case bench::kQueryPing:
-      break;
+    case bench::kQueryPing: break;
     case bench::kQueryFont: {
       HFONT font = reinterpret_cast<HFONT>(SendMessageW(target, WM_GETFONT, 0, 0));
       s->result = static_cast<INT64>(reinterpret_cast<INT_PTR>(font));
@@ -127,9 +129,8 @@ void Answer(bench::Shared* s) {
       break;
     }
     case bench::kQueryIcon: {
-      HICON icon = s->arg == 0
-                       ? reinterpret_cast<HICON>(SendMessageW(target, STM_GETICON, 0, 0))
-                       : reinterpret_cast<HICON>(GetClassLongPtrW(target, GCLP_HICON));
+      HICON icon = s->arg == 0 ? reinterpret_cast<HICON>(SendMessageW(target, STM_GETICON, 0, 0))
+                               : reinterpret_cast<HICON>(GetClassLongPtrW(target, GCLP_HICON));
       Describe(icon, s->name, sizeof(s->name) / sizeof(s->name[0]));
       break;
     }
@@ -141,19 +142,15 @@ void Answer(bench::Shared* s) {
       s->rect = r;
       break;
     }
-    case bench::kQueryGdiObjects:
-      s->result = GdiObjects();
-      break;
-    default:
-      s->ok = 0;
-      break;
+    case bench::kQueryGdiObjects: s->result = GdiObjects(); break;
+    default: s->ok = 0; break;
   }
 }
 
 }  // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK BenchGetMsgProc(int code, WPARAM wParam,
-                                                                  LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    BenchGetMsgProc(int code, WPARAM wParam, LPARAM lParam) {
   MSG* msg = reinterpret_cast<MSG*>(lParam);
   if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == QueryMessage()) {
     wchar_t mappingName[64];
