@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "converter_arguments.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -102,36 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ratio.empty() || ratio.find_first_of(L" \t\"\\") != std::wstring::npos)
     fuzz::Fail("ratio text " + fuzz::Show(ratio) + " for " + std::to_string(shift));
 
-  const std::vector<std::wstring> want = {
-      L"ffmpeg.exe",
-      L"-v",
-      L"error",
-      L"-stats",
-      L"-i",
-      request.inputPath,
-      L"-af",
-      L"rubberband=pitch=" + ratio + L":tempo=1,adelay=30:all=1",
-      L"-vf",
-      L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15",
-      L"-vcodec",
-      L"libx264",
-      L"-preset",
-      L"ultrafast",
-      L"-tune",
-      L"stillimage",
-      L"-crf",
-      L"27",
-      L"-g",
-      L"500",
-      L"-bf",
-      L"0",
-      L"-c:a",
-      L"libmp3lame",
-      L"-q:a",
-      L"4",
-      L"-map_metadata",
-      L"-1",
-      request.outputPath};
+  const std::vector<std::wstring> want = ExpectedConverterArguments(request);
 
   const std::wstring line = BuildFFmpegCommandLine(request);
   for (Rules rules : {Rules::Since2008, Rules::Before2008}) {
