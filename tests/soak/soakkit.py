@@ -80,9 +80,11 @@ class SoakTestCase(jobkit.JobTestCase):
 
     def end_program(self, app):
         if app.running:
+            # The program may be ending already, its windows gone: a post
+            # that finds no window is no failure of the test.
             for box in self.bench.dialogs(app.win_pid):
-                self.bench.post(box["hwnd"], bench.WM_COMMAND, bench.IDOK, 0)
-            self.bench.post(app.hwnd, bench.WM_CLOSE)
+                self.bench.call("post", box["hwnd"], bench.WM_COMMAND, bench.IDOK, 0, check=False)
+            self.bench.call("post", app.hwnd, bench.WM_CLOSE, 0, 0, check=False)
             try:
                 app.wait(10)
             except bench.BenchError:
