@@ -110,11 +110,12 @@ class FailedOutputTest(FailureCase):
             ("relative path, success", dict(exit=0, touch_output=1), "rel out.mp4", MSG_E, True),
         ]
         app, w = self.start(self.folder, cwd=self.cwd)
+        self.addCleanup(self.empty, self.cwd, self.out_dir)
         for name, settings, output, message, kept in cases:
             with self.subTest(name):
                 target = (linux_path(output) if output.startswith("Z:")
                           else os.path.join(self.cwd, output))
-                self.assertFalse(os.path.exists(target))
+                self.empty(self.cwd, self.out_dir)  # nothing left by a case that failed
                 self.double.clear()
                 self.double.set(**settings)
                 w.request(win_path(self.input), 3, output)
@@ -127,14 +128,22 @@ class FailedOutputTest(FailureCase):
                 if kept:
                     with open(target, "rb") as f:
                         self.assertEqual(f.read(), DOUBLE_OUTPUT)
-                    os.remove(target)
                 self.assertEqual(sha256(self.input), self.input_sha, "input changed")
-                self.assertEqual(sorted(os.listdir(self.cwd)), [])
-                self.assertEqual(sorted(os.listdir(self.out_dir)), [])
+                # No other file appears anywhere the converter could write.
+                self.assertEqual(os.listdir(self.cwd) + os.listdir(self.out_dir),
+                                 [os.path.basename(target)] if kept else [])
+
+    @staticmethod
+    def empty(*folders):
+        for folder in folders:
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))
 
     def test_second_try_after_a_failure(self):
         # The failed run's file would make the next press answer "esiste già".
         output = win_path(os.path.join(self.out_dir, "again.mp4"))
+        self.addCleanup(self.empty, self.out_dir)
+        self.empty(self.out_dir)
         app, w = self.start(self.folder, cwd=self.cwd)
         for settings, message in [(dict(exit=1, touch_output=1), MSG_F),
                                   (dict(exit=0, touch_output=1), MSG_E)]:
@@ -143,7 +152,6 @@ class FailedOutputTest(FailureCase):
             w.press()
             self.result(w, app, message)
         self.assertEqual(os.listdir(self.out_dir), ["again.mp4"])
-        os.remove(os.path.join(self.out_dir, "again.mp4"))
 
 
 class RealConverterTest(FailureCase):
