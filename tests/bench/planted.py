@@ -17,9 +17,9 @@ import re
 
 import bench
 
-MB_ICONMASK = 0x000000F0
 MB_TOPMOST = 0x00040000
 MB_ICONERROR = 0x00000010
+MB_ICONINFORMATION = 0x00000040
 
 
 def win_path(linux_path):

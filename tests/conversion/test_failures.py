@@ -69,9 +69,10 @@ class FailureCase(jobkit.JobTestCase):
         asked = planted.boxes(app)[-1]
         self.assertEqual((asked["text"], asked["caption"], asked["owner"]),
                          (expected[0], expected[1], 0))
-        self.assertEqual(asked["type"] & planted.MB_ICONMASK, planted.MB_ICONERROR
-                         if expected[2] == "hand" else 0x40)  # MB_ICONINFORMATION
-        self.assertTrue(asked["type"] & planted.MB_TOPMOST, "result message not MB_TOPMOST")
+        # MB_OK, the icon and MB_TOPMOST, nothing else.
+        icon = planted.MB_ICONERROR if expected[2] == "hand" else planted.MB_ICONINFORMATION
+        self.assertEqual(asked["type"], icon | planted.MB_TOPMOST,
+                         "flags 0x%X asked for" % asked["type"])
         self.assertTrue(w.idle())
         w.close_boxes()
 
