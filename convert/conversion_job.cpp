@@ -42,6 +42,31 @@ bool PathExists(const std::wstring& path) {
   return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The output path as the converter resolves it, against the current
+// directory that it inherits; taken before it starts, since the file dialog
+// moves that directory. Empty when there is none.
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return L"";
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return L"";
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return L"";
+  full.resize(length);
+  return full;
+}
+
+// The converter opens its output before it can fail, so a failed run leaves
+// an empty or unplayable file, which would then block the next try. The start
+// checks refuse an output that exists, so whatever file stands there now was
+// made by this job's converter. A folder is never removed.
+void RemoveFailedOutput(const std::wstring& fullPath) {
+  if (fullPath.empty()) return;
+  const DWORD attributes = GetFileAttributesW(fullPath.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  DeleteFileW(fullPath.c_str());
+}
+
 void EnterBusyState() {
   ShowWindow(hProgressText, SW_SHOW);
   SetTimer(hWnd, kProgressTimerId, 500, nullptr);
@@ -102,6 +127,7 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process = {};
   const std::wstring converter = FindConverter();
+  const std::wstring output = FullPath(job->request.outputPath);
   if (!converter.empty() && CreateProcessW(converter.c_str(), writable.data(), nullptr, nullptr,
                                            FALSE, 0, nullptr, nullptr, &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -109,7 +135,9 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
     if (GetExitCodeProcess(process.hProcess, &exitCode)) result = exitCode;
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    if (result != 0) RemoveFailedOutput(output);
   } else {
+    // Nothing was started, so nothing at the output path is this job's.
     result = kResultNotStarted;
   }
   PostMessageW(job->window, WM_CONVERSION_DONE, result, 0);

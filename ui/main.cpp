@@ -20,12 +20,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = hBackgroundBrush;
   wc.lpszClassName = kWindowClassName;
-  RegisterClassExW(&wc);
+  const bool registered = RegisterClassExW(&wc) != 0;
 
   // Caption, system menu and minimise box: no sizing, no maximising.
-  hWnd =
-      CreateWindowExW(0, kWindowClassName, kWindowTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                      CW_USEDEFAULT, CW_USEDEFAULT, 800, 560, nullptr, nullptr, instance, nullptr);
+  if (registered)
+    hWnd = CreateWindowExW(0, kWindowClassName, kWindowTitle,
+                           WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
+                           800, 560, nullptr, nullptr, instance, nullptr);
+  // Without a window the loop below would never end, and nobody could see
+  // or close the process.
+  if (!hWnd) {
+    MessageBoxW(nullptr, L"Impossibile creare la finestra principale.", L"Errore",
+                MB_OK | MB_ICONERROR);
+    return 0;
+  }
   ShowWindow(hWnd, showCommand);
   UpdateWindow(hWnd);
 

@@ -37,8 +37,12 @@ void SetFont(HWND control, HFONT font) {
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
-// Controls that keep a font of their own; the section heading has no
-// identifier and is known by its font.
+// The section heading has no identifier, so the default-font pass knows it
+// by its window; by its font it could not, since a heading font that failed
+// would match every control still without one.
+HWND hHeading;
+
+// Controls that keep a font of their own.
 BOOL CALLBACK GiveDefaultFont(HWND child, LPARAM font) {
   switch (GetWindowLongPtrW(child, GWLP_ID)) {
     case kIdTitle:
@@ -47,7 +51,7 @@ BOOL CALLBACK GiveDefaultFont(HWND child, LPARAM font) {
     case kIdProgress:
     case kIdLink: return TRUE;
   }
-  if (reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) == hTonalitaFont) return TRUE;
+  if (child == hHeading) return TRUE;
   SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
   return TRUE;
 }
@@ -73,9 +77,9 @@ void CreateControls(HWND w) {
       MakeControl(w, L"EDIT", L"output.mp4", child | WS_BORDER, 35, row + 20, 745, 25, kIdOutput);
 
   row = 255;
-  HWND heading = MakeControl(w, L"STATIC", L"TONALITÀ", child | SS_CENTER, 20, row, 760, 24, 0);
+  hHeading = MakeControl(w, L"STATIC", L"TONALITÀ", child | SS_CENTER, 20, row, 760, 24, 0);
   hTonalitaFont = MakeFont(19, FW_BOLD, false);
-  SetFont(heading, hTonalitaFont);
+  SetFont(hHeading, hTonalitaFont);
 
   MakeControl(w, L"BUTTON", L"-1 Ottava", child, 80, row + 35, 80, 30, kIdOctaveDown);
   MakeControl(w, L"BUTTON", L"-1 Semi", child, 170, row + 35, 80, 30, kIdSemitoneDown);

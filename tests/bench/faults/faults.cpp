@@ -1,0 +1,211 @@
+// Planted in the program under test before its window exists (see
+// plant.cpp): replaces a few entries of the program's import table so that a
+// test can make one platform call fail, and records every message box the
+// program shows with the owner and flags it asked for. Inert unless
+// QB_FAULTS_LOG is set in the program's environment.
+//
+//   QB_FAULTS_LOG             log of JSON lines (Windows path)
+//   QB_FAULT_THREADS=N        the first N CreateThread calls fail
+//   QB_FAULT_FONT_HEIGHT=H    every CreateFontW of height H fails
+//   QB_FAULT_REGISTER_CLASS=C RegisterClassExW of class C fails
+//   QB_FAULT_CREATE_WINDOW=C  CreateWindowExW of class C fails
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+  wchar_t buffer[1024];
+  const DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+  return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::wstring logPath;
+LONG threadFailuresLeft = 0;
+int failFontHeight = 0;
+std::wstring failRegisterClass;
+std::wstring failCreateWindow;
+
+// Pure ASCII: every other code unit becomes \uXXXX.
+std::string Json(const std::wstring& s) {
+  std::string out = "\"";
+  for (wchar_t c : s) {
+    if (c == L'"' || c == L'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c) & 0xFFFFu);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(unsigned long long v) { return std::to_string(v); }
+
+std::string Handle(const void* h) { return Number(reinterpret_cast<UINT_PTR>(h)); }
+
+// One write per record, so records of different threads never mix.
+void Log(const std::string& fields) {
+  if (logPath.empty()) return;
+  const std::string line = "{" + fields + ",\"tid\":" + Number(GetCurrentThreadId()) + "}\n";
+  HANDLE h = CreateFileW(logPath.c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+// A class name argument may be an atom rather than a text.
+std::wstring ClassText(LPCWSTR name) {
+  if (!name) return L"";
+  if (IS_INTRESOURCE(name)) return L"#" + std::to_wstring(reinterpret_cast<UINT_PTR>(name));
+  return name;
+}
+
+decltype(&CreateThread) realCreateThread;
+decltype(&CreateFontW) realCreateFontW;
+decltype(&RegisterClassExW) realRegisterClassExW;
+decltype(&CreateWindowExW) realCreateWindowExW;
+decltype(&MessageBoxW) realMessageBoxW;
+
+HANDLE WINAPI FakeCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
+                               LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                               LPDWORD id) {
+  if (InterlockedDecrement(&threadFailuresLeft) >= 0) {
+    Log("\"call\":\"CreateThread\",\"failed\":true");
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  HANDLE thread = realCreateThread(security, stack, start, parameter, flags, id);
+  Log("\"call\":\"CreateThread\",\"failed\":false,\"handle\":" + Handle(thread));
+  return thread;
+}
+
+HFONT WINAPI FakeCreateFontW(int height, int width, int escapement, int orientation, int weight,
+                             DWORD italic, DWORD underline, DWORD strikeOut, DWORD charset,
+                             DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                             DWORD pitchAndFamily, LPCWSTR face) {
+  const bool fail = failFontHeight != 0 && height == failFontHeight;
+  HFONT font = fail ? nullptr
+                    : realCreateFontW(height, width, escapement, orientation, weight, italic,
+                                      underline, strikeOut, charset, outPrecision, clipPrecision,
+                                      quality, pitchAndFamily, face);
+  if (fail) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  Log("\"call\":\"CreateFontW\",\"height\":" + std::to_string(height) +
+      ",\"weight\":" + std::to_string(weight) + ",\"failed\":" + (fail ? "true" : "false") +
+      ",\"handle\":" + Handle(font));
+  return font;
+}
+
+ATOM WINAPI FakeRegisterClassExW(const WNDCLASSEXW* wc) {
+  const std::wstring name = ClassText(wc ? wc->lpszClassName : nullptr);
+  const bool fail = !failRegisterClass.empty() && name == failRegisterClass;
+  if (fail) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  const ATOM atom = fail ? 0 : realRegisterClassExW(wc);
+  Log("\"call\":\"RegisterClassExW\",\"class\":" + Json(name) +
+      ",\"failed\":" + (fail ? "true" : "false") + ",\"atom\":" + Number(atom));
+  return atom;
+}
+
+HWND WINAPI FakeCreateWindowExW(DWORD exStyle, LPCWSTR cls, LPCWSTR title, DWORD style, int x,
+                                int y, int width, int height, HWND parent, HMENU menu,
+                                HINSTANCE instance, LPVOID param) {
+  const std::wstring name = ClassText(cls);
+  if (!failCreateWindow.empty() && name == failCreateWindow) {
+    Log("\"call\":\"CreateWindowExW\",\"class\":" + Json(name) + ",\"failed\":true");
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return realCreateWindowExW(exStyle, cls, title, style, x, y, width, height, parent, menu,
+                             instance, param);
+}
+
+// Logged when the box is asked for and again when it is closed.
+int WINAPI FakeMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  const std::string what = "\"owner\":" + Handle(owner) + ",\"type\":" + Number(type) +
+                           ",\"text\":" + Json(text ? text : L"") +
+                           ",\"caption\":" + Json(caption ? caption : L"");
+  Log("\"call\":\"MessageBoxW\",\"phase\":\"open\"," + what);
+  const int answer = realMessageBoxW(owner, text, caption, type);
+  Log("\"call\":\"MessageBoxW\",\"phase\":\"closed\",\"answer\":" + std::to_string(answer) + "," +
+      what);
+  return answer;
+}
+
+struct Replacement {
+  const char* name;
+  void* fake;
+  void** real;
+};
+
+// Points the program's import entries of these functions at the fakes.
+std::string PatchImports(const Replacement* replacements, size_t count) {
+  auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::string patched;
+  if (!dir.VirtualAddress) return patched;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name;
+       ++d) {
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+        base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name =
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+      for (size_t i = 0; i < count; ++i) {
+        if (std::strcmp(name, replacements[i].name) != 0) continue;
+        DWORD old = 0;
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+        *replacements[i].real = reinterpret_cast<void*>(slots->u1.Function);
+        slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacements[i].fake);
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+        patched += std::string(patched.empty() ? "" : ",") + "\"" + name + "\"";
+      }
+    }
+  }
+  return patched;
+}
+
+void Plant() {
+  logPath = Env(L"QB_FAULTS_LOG");
+  if (logPath.empty()) return;
+  threadFailuresLeft = _wtoi(Env(L"QB_FAULT_THREADS").c_str());
+  failFontHeight = _wtoi(Env(L"QB_FAULT_FONT_HEIGHT").c_str());
+  failRegisterClass = Env(L"QB_FAULT_REGISTER_CLASS");
+  failCreateWindow = Env(L"QB_FAULT_CREATE_WINDOW");
+  const Replacement replacements[] = {
+      {"CreateThread", reinterpret_cast<void*>(&FakeCreateThread),
+       reinterpret_cast<void**>(&realCreateThread)},
+      {"CreateFontW", reinterpret_cast<void*>(&FakeCreateFontW),
+       reinterpret_cast<void**>(&realCreateFontW)},
+      {"RegisterClassExW", reinterpret_cast<void*>(&FakeRegisterClassExW),
+       reinterpret_cast<void**>(&realRegisterClassExW)},
+      {"CreateWindowExW", reinterpret_cast<void*>(&FakeCreateWindowExW),
+       reinterpret_cast<void**>(&realCreateWindowExW)},
+      {"MessageBoxW", reinterpret_cast<void*>(&FakeMessageBoxW),
+       reinterpret_cast<void**>(&realMessageBoxW)},
+  };
+  const std::string patched =
+      PatchImports(replacements, sizeof replacements / sizeof *replacements);
+  Log("\"call\":\"planted\",\"patched\":[" + patched + "]");
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) Plant();
+  return TRUE;
+}
