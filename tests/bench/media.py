@@ -30,7 +30,8 @@ FUNDAMENTAL = 220.0  # Hz: A3; +3 gives 261.6, -5 gives 164.8
 # in phase would add up to one sharp peak per period, which rubberband's
 # transient detector (the program runs it with its crisp default) takes for
 # onsets: its phase resets then leave the shifted tone up to tens of cents
-# off. Spread phases, as an instrument's are, give a steady tone.
+# off. Spread phases, as an instrument's are, keep a clean tone clear of that
+# (the noise of a lossy audio codec can still set it off).
 OVERTONES = ((1.0, 0.0), (0.5, 1.0), (0.35, 2.5), (0.25, 4.0))
 RATE = 4000  # Hz: the decoded rate; keeps the four partials of a tone up to 500 Hz
 

@@ -134,7 +134,18 @@ class EndToEndTest(DispatchTestCase):
         shutil.copy(cls.b.program, exe)
         shutil.copy(os.path.join(cls.bridge, "ffmpeg.exe"), os.path.join(folder, "ffmpeg.exe"))
         cls.launch_app(exe=exe, env={"WINEDLLPATH": cls.bridge}, cwd=folder)
+        cls.addClassCleanup(cls.close_program)
         cls.addClassCleanup(cls.print_report)
+
+    @classmethod
+    def close_program(cls):
+        """After all its jobs the program still ends as it should."""
+        for d in cls.b.dialogs(cls.app.win_pid):
+            cls.b.close_dialog(d)
+        cls.b.send(cls.app.hwnd, bench.WM_CLOSE)
+        code = cls.app.wait(30)
+        if code != 0:
+            raise AssertionError("the program ended with exit value %s" % code)
 
     @classmethod
     def print_report(cls):
