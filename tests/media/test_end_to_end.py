@@ -57,7 +57,8 @@ USERS = [
     ("audio only, under \"Tutti i file\"", "solo audio.mp3", dict(video=None, audio=MP3), (-5,),
      "all files", "E"),
     # x264 takes 4:2:0 pictures of even sizes only: the converter refuses,
-    # and the program removes what it had begun to write.
+    # and the program removes what it had begun to write. (Until the program
+    # does so, a 0-byte output stays behind and this case fails.)
     ("odd frame size 161x91", "dispari.avi",
      dict(video=("-vf", "scale=161:91", "-c:v", "mpeg4"), audio=MP3), (3,), "set", "F"),
     ("frame size 170x98, no multiple of 16", "170x98.mp4", dict(video=H264, audio=AAC,
