@@ -14,6 +14,7 @@ packages=(
   ffmpeg fonts-open-sans fonts-wine
   locales-all
   python3
+  sonic-pi-samples
 )
 
 missing=()

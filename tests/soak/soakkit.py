@@ -40,14 +40,6 @@ def bridge_ready():
     return bool(host_ffmpeg()) and os.path.exists(os.path.join(jobkit.bridge_dir(), "ffmpeg.exe.so"))
 
 
-def make_clip(path, seconds=2):
-    """A small real video with a tone, made by the machine's ffmpeg."""
-    subprocess.run([host_ffmpeg(), "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                    "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i",
-                    "sine=frequency=440:sample_rate=44100", "-t", str(seconds), "-c:v", "libx264",
-                    "-preset", "ultrafast", "-c:a", "aac", "-shortest", path], check=True)
-
-
 def linux_path(windows_path):
     assert windows_path[:3].upper() == "Z:\\", windows_path
     return windows_path[2:].replace("\\", "/")

@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from media import make_clip  # noqa: E402
 import soakkit  # noqa: E402
 from soakkit import jobkit, win_path  # noqa: E402
 
@@ -142,7 +143,7 @@ class RealConverterTest(soakkit.SoakTestCase):
                 media = os.path.join(self.work, "fail " + name)
                 os.makedirs(media)
                 clip = os.path.join(media, "clip.mp4")
-                soakkit.make_clip(clip)
+                make_clip(clip)
                 before = soakkit.sha256(clip)
                 files = soakkit.listing(media)
                 output = (win_path(os.path.join(media, missing_dir, "out.mp4"))
@@ -161,7 +162,7 @@ class RealConverterTest(soakkit.SoakTestCase):
         folder = os.path.join(self.work, NOTE + " real")
         os.makedirs(folder)
         clip = os.path.join(folder, "tone " + NOTE + ".mp4")
-        soakkit.make_clip(clip)
+        make_clip(clip)
         before = soakkit.sha256(clip)
         got, derived = self.convert(clip, 3)
         self.assertEqual(got, jobkit.MSG_E)
