@@ -40,7 +40,6 @@ tools=(
   "git git"
   "cmake cmake"
   "ninja ninja-build"
-  "python3 python3"
   "sha256sum coreutils"
   "x86_64-w64-mingw32-gcc-posix gcc-mingw-w64-x86-64-posix"
   "x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
@@ -52,6 +51,11 @@ for t in "${tools[@]}"; do
   command -v "$1" >/dev/null 2>&1 ||
     fail "$1 not found: install the Debian package $2 (bash scripts/bootstrap.sh installs everything)"
 done
+
+# Debian's own Python, whatever else is first on PATH: the zip's compressed
+# bytes come from its zlib, which is as much a part of the toolchain as gcc.
+python=/usr/bin/python3
+[ -x "$python" ] || fail "$python not found: install the Debian package python3"
 
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 || fail "$root is not a git work tree"
 # A release is made from a commit: anything not committed would be in the
@@ -101,6 +105,6 @@ if x86_64-w64-mingw32-objdump -h "$program" | grep -q '\.debug'; then
   fail "QuirnBrivane.exe still has debug sections after strip"
 fi
 
-python3 scripts/release-pack.py --source "$root" --program "$program" --version "$version" \
+"$python" scripts/release-pack.py --source "$root" --program "$program" --version "$version" \
   --epoch "$SOURCE_DATE_EPOCH" --stage "$stage" --output "$output"
 echo "release: imports $(echo $imports | tr ' ' ',')"

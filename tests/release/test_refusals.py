@@ -59,7 +59,7 @@ class RefusalTest(unittest.TestCase):
             ("x86_64-w64-mingw32-g++-posix", "g++-mingw-w64-x86-64-posix"),
             ("ninja", "ninja-build"),
         ]
-        tools = BASICS + ["git", "cmake", "ninja", "python3", "sha256sum",
+        tools = BASICS + ["git", "cmake", "ninja", "sha256sum",
                           "x86_64-w64-mingw32-gcc-posix", "x86_64-w64-mingw32-g++-posix",
                           "x86_64-w64-mingw32-strip", "x86_64-w64-mingw32-objdump"]
         for missing, package in cases:

@@ -31,7 +31,7 @@ class ReproducibleTest(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="qb-reproducible-")
         cls.addClassCleanup(shutil.rmtree, cls.work, True)
         cls.builds = []
-        places = [("a", {"TZ": "UTC"}, 0o022),
+        places = [("qb-first-clone", {"TZ": "UTC"}, 0o022),
                   (os.path.join("più lontano", "una cartella con spazi"),
                    {"TZ": "America/Los_Angeles"}, 0o077)]
         for i, (place, env, umask) in enumerate(places):
@@ -86,16 +86,20 @@ class ReproducibleTest(unittest.TestCase):
                              0o100755 if entry.filename.endswith(".exe") else 0o100644)
                 self.assertEqual(mode, want_mode)
 
+    def assertAbsent(self, text, path):
+        data = self.read(path)
+        for encoded in (text.encode("utf-8"), text.encode("utf-16-le")):
+            at = data.find(encoded)
+            self.assertEqual(at, -1, "%r is in %s at byte %d" % (text, path, at))
+
     def test_no_build_folder_inside(self):
         for build in self.builds:
-            data = self.read(build["exe"])
             for text in (build["tree"], self.work, os.path.basename(build["tree"])):
-                self.assertNotIn(text.encode("utf-8"), data)
-                self.assertNotIn(text.encode("utf-16-le"), data)
+                with self.subTest(text):
+                    self.assertAbsent(text, build["exe"])
         # The unstripped program too: its symbols may name files, never folders.
-        unstripped = os.path.join(self.builds[1]["tree"], "build", "release",
-                                  "QuirnBrivane.exe")
-        self.assertNotIn(self.builds[1]["tree"].encode("utf-8"), self.read(unstripped))
+        tree = self.builds[1]["tree"]
+        self.assertAbsent(tree, os.path.join(tree, "build", "release", "QuirnBrivane.exe"))
 
 
 if __name__ == "__main__":
