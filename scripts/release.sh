@@ -75,7 +75,9 @@ fi
 
 version=$(sed -n 's/^project(QuirnBrivane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no project(QuirnBrivane VERSION x.y.z ...) in CMakeLists.txt"
-# Every time inside (the program's link stamp, the zip entries) is the commit's.
+# Every time inside is the commit's: the linker and strip both write the PE
+# header's time stamp (and the checksum that covers it) from the clock unless
+# SOURCE_DATE_EPOCH is set; the zip entries take it too.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 commit=$(git rev-parse --short HEAD)
