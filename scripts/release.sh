@@ -47,9 +47,9 @@ tools=(
   "x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64"
 )
 for t in "${tools[@]}"; do
-  set -- $t
-  command -v "$1" >/dev/null 2>&1 ||
-    fail "$1 not found: install the Debian package $2 (bash scripts/bootstrap.sh installs everything)"
+  read -r tool package <<<"$t"
+  command -v "$tool" >/dev/null 2>&1 ||
+    fail "$tool not found: install the Debian package $package (bash scripts/bootstrap.sh installs everything)"
 done
 
 # Debian's own Python, whatever else is first on PATH: the zip's compressed
@@ -109,4 +109,4 @@ fi
 
 "$python" scripts/release-pack.py --source "$root" --program "$program" --version "$version" \
   --epoch "$SOURCE_DATE_EPOCH" --stage "$stage" --output "$output"
-echo "release: imports $(echo $imports | tr ' ' ',')"
+echo "release: imports $(printf '%s\n' "$imports" | paste -sd, -)"
