@@ -110,7 +110,11 @@ class UnpackedReleaseTest(DispatchTestCase):
         dlls = releasekit.imported_dlls(exe)
         self.assertIn("KERNEL32.dll", dlls)
         self.assertEqual([d for d in dlls if d.lower() not in releasekit.SYSTEM_DLLS], [])
-        self.assertEqual([s for s in releasekit.section_names(exe) if s.startswith(".debug")], [])
+        sections = releasekit.section_names(exe)
+        self.assertIn(".text", sections)
+        self.assertEqual([s for s in sections if s.startswith(".debug")], [])
+        # Built entirely in code: no resources, so no version block and no manifest.
+        self.assertNotIn(".rsrc", sections)
         for entry in releasekit.TEXTS:
             with self.subTest(entry):
                 with open(os.path.join(folder, entry.split("/", 1)[1]), "rb") as f:
