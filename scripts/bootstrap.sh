@@ -8,13 +8,17 @@ packages=(
   cmake ninja-build g++ clang clang-format
   clang-tidy cppcheck libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 wine64-tools
   xvfb xdotool imagemagick x11-utils
   ffmpeg fonts-open-sans fonts-wine
   locales-all
+<<<<<<< HEAD
   python3
   sonic-pi-samples
+=======
+  python3 git unzip
+>>>>>>> release
 )
 
 missing=()

@@ -92,6 +92,15 @@ class Run:
         self.log = open(os.path.join(self.tmp, "probe-stderr.log"), "w")
         self.results = {}
         self.commands = {}
+        self.release = None
+        if args.release_exe:
+            # Its own folder: the same name, and ffmpeg.exe beside it as well.
+            self.release_dir = os.path.join(self.app_dir, "release")
+            os.makedirs(self.release_dir)
+            for f in (args.release_exe, os.path.join(self.bridge, "ffmpeg.exe")):
+                shutil.copy(f, self.release_dir)
+            self.release = os.path.join(self.release_dir, "QuirnBrivane.exe")
+            self.w_release = windows_path(self.release)
 
     def make_clip(self):
         os.makedirs(os.path.dirname(self.clip))
@@ -216,6 +225,81 @@ class Run:
         self.commands["footprint"] = "%s -p build/windows/QuirnBrivane.exe | grep 'DLL Name'" % (
             os.path.basename(objdump))
         self.results["footprint"] = out
+
+    def release_build(self):
+        """The shipped program (stripped, from scripts/release.sh) against the
+        minimal program: file size, imports, start-up and peak working set."""
+        n = self.args.startup_runs
+        self.say("release build: start-up, %d interleaved runs each" % n)
+        objdump = shutil.which("x86_64-w64-mingw32-objdump") or "objdump"
+        strip = shutil.which("x86_64-w64-mingw32-strip") or "strip"
+        stripped_minimal = os.path.join(self.tmp, "perf_minimal-stripped.exe")
+        subprocess.run([strip, "--strip-all", "-o", stripped_minimal, self.minimal], check=True)
+        files = {}
+        for name, exe in (("release", self.release), ("minimal", self.minimal)):
+            text = subprocess.run([objdump, "-p", exe], capture_output=True, text=True,
+                                  check=True).stdout
+            files[name] = {"size": os.path.getsize(exe),
+                           "dlls": re.findall(r"DLL Name: (\S+)", text)}
+        files["minimal"]["stripped_size"] = os.path.getsize(stripped_minimal)
+        files["product_unstripped_size"] = os.path.getsize(self.product)
+        args = ("startup", n, self.w_minimal, MINIMAL_CLASS, self.w_release, PRODUCT_CLASS)
+        self.commands["release_startup"] = self.probe_cmd(*args)
+        self.run_probe("startup", 1, self.w_minimal, MINIMAL_CLASS, self.w_release,
+                       PRODUCT_CLASS)
+        recs = self.run_probe(*args)
+        by = {0: {}, 1: {}}
+        for r in recs:
+            by[r["target"]][r["run"]] = r
+        runs = sorted(set(by[0]) & set(by[1]))
+        self.results["release"] = {"files": files,
+                                   "minimal": [by[0][i] for i in runs],
+                                   "release": [by[1][i] for i in runs]}
+
+    def release_report(self, load=None):
+        rel = self.results["release"]
+        files = rel["files"]
+        lines = []
+        w = lines.append
+        ready_r = [r["ready_ms"] for r in rel["release"]]
+        ready_m = [r["ready_ms"] for r in rel["minimal"]]
+        peak_r = [r["peak_ws"] / 1024.0 for r in rel["release"]]
+        peak_m = [r["peak_ws"] / 1024.0 for r in rel["minimal"]]
+        size_r, size_m = files["release"]["size"], files["minimal"]["size"]
+        size_ms = files["minimal"]["stripped_size"]
+        w("## 6. The release build")
+        w("")
+        w("`QuirnBrivane.exe` as it is shipped in the release zip (`scripts/release.sh`: "
+          "statically linked,")
+        w("stripped) against the minimal program of section 1, started the same way, runs "
+          "interleaved A B B A.")
+        if load:
+            busy, load0, load1 = load
+            w("Measured on %s in a run of its own (`bash scripts/perf.sh --release`); the "
+              "machine was %.0f%% busy," % (time.strftime("%Y-%m-%d %H:%M"), busy * 100))
+            w("load average %.2f at the start, %.2f at the end." % (load0[0], load1[0]))
+        w("")
+        w("| Figure | release QuirnBrivane.exe | minimal | Ratio |")
+        w("|---|---|---|---|")
+        w("| File size, bytes | %d | %d (stripped: %d) | %.2f (to the stripped minimal: %.2f) |"
+          % (size_r, size_m, size_ms, size_r / size_m, size_r / size_ms))
+        w("| Imported DLLs | %s | %s | |" % (", ".join(files["release"]["dlls"]),
+                                            ", ".join(files["minimal"]["dlls"])))
+        w("| Start-up to window idle and painted, ms | %s | %s | %.3f |"
+          % (spread(ready_r), spread(ready_m), statistics.median(ready_r)
+             / statistics.median(ready_m)))
+        w("| Peak working set after start-up, KiB | %s | %s | %.3f |"
+          % (spread(peak_r, "%.0f"), spread(peak_m, "%.0f"),
+             statistics.median(peak_r) / statistics.median(peak_m)))
+        w("")
+        w("The unstripped program of the ordinary build is %d bytes; stripping takes out the "
+          "symbol table" % files["product_unstripped_size"])
+        w("and the debug sections that come with the static runtime libraries, nothing that "
+          "runs.")
+        w("")
+        w("Command: `%s`" % self.commands["release_startup"])
+        w("")
+        return lines
 
     def rules(self):
         exe = self.args.rules_benchmark
@@ -452,6 +536,9 @@ class Run:
         w("Command: `%s`" % cmd["rules"])
         w("")
 
+        if "release" in res:
+            lines += self.release_report()
+
         head = ["## Summary", "", "| Figure | Measured | Target | Met |", "|---|---|---|---|"]
         for name, value, target, met in summary:
             head.append("| %s | %s | %s | %s |" % (name, value, target, "yes" if met else "no"))
@@ -460,7 +547,31 @@ class Run:
         lines[at:at] = head
         return "\n".join(lines) + "\n"
 
+    def main_release(self):
+        """Measures the release build alone and puts its section into the
+        existing document, in place of an older one; the rest stays."""
+        load = CpuLoad()
+        with Bench(program=self.product, driver=self.args.driver, build_dir=self.win_build,
+                   prefix=self.args.prefix, source_dir=self.root) as bench:
+            self.bench = bench
+            self.release_build()
+        section = "\n".join(self.release_report(load.stop())) + "\n"
+        with open(self.args.output) as f:
+            text = f.read()
+        at = text.find("## 6. The release build")
+        if at < 0:
+            text = text.rstrip("\n") + "\n\n" + section
+        else:
+            end = text.find("\n## ", at + 1)
+            text = text[:at] + section + (text[end + 1:] if end >= 0 else "")
+        with open(self.args.output, "w") as f:
+            f.write(text)
+        self.say("wrote the release section of %s" % self.args.output)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
     def main(self):
+        if self.args.only == "release":
+            return self.main_release()
         load = CpuLoad()
         self.wine_version = subprocess.run(["wine", "--version"], capture_output=True,
                                            text=True).stdout.strip()
@@ -476,6 +587,8 @@ class Run:
             self.idle()
             self.overhead()
             self.ping()
+            if self.release:
+                self.release_build()
         report = self.report(load.stop())
         with open(self.args.output, "w") as f:
             f.write(report)
@@ -490,7 +603,7 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--windows-build", required=True)
     p.add_argument("--driver", required=True)
-    p.add_argument("--rules-benchmark", required=True)
+    p.add_argument("--rules-benchmark")
     p.add_argument("--prefix", required=True)
     p.add_argument("--output", required=True)
     p.add_argument("--startup-runs", type=int, default=20)
@@ -500,7 +613,15 @@ def main():
     p.add_argument("--ping-samples", type=int, default=4000)
     p.add_argument("--clip-seconds", type=int, default=10)
     p.add_argument("--rules-repetitions", type=int, default=10)
-    Run(p.parse_args()).main()
+    p.add_argument("--release-exe", help="the stripped program of scripts/release.sh")
+    p.add_argument("--only", choices=["all", "release"], default="all",
+                   help="release: measure the release build alone and replace its section")
+    args = p.parse_args()
+    if args.only == "release" and not args.release_exe:
+        p.error("--only release needs --release-exe")
+    if args.only == "all" and not args.rules_benchmark:
+        p.error("--rules-benchmark is needed for the whole run")
+    Run(args).main()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,102 @@
+"""Packs the Windows release: the folder QuirnBrivane-<version>-win64/ with
+the stripped program and the texts as Notepad reads them (CRLF, UTF-8 with a
+byte-order mark), the zip of that folder and SHA256SUMS beside it.
+
+The zip depends only on its inputs: entries in a fixed order, every time
+taken from the last commit, fixed permissions, no extra fields.
+Called by scripts/release.sh."""
+
+import argparse
+import hashlib
+import os
+import shutil
+import time
+import zipfile
+
+# (name in the archive, source path under the tree; None for the program)
+CONTENTS = [
+    ("QuirnBrivane.exe", None),
+    ("LEGGIMI.txt", "packaging/windows/LEGGIMI.txt"),
+    ("README.txt", "packaging/windows/README.txt"),
+    ("LICENSE.txt", "LICENSE"),
+    ("THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES.txt"),
+]
+BOM = b"\xef\xbb\xbf"
+FILE_MODE = 0o100644
+PROGRAM_MODE = 0o100755
+DIR_MODE = 0o040755
+
+
+def windows_text(path, version):
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw.startswith(BOM):
+        raw = raw[len(BOM):]
+    text = raw.decode("utf-8").replace("\r\n", "\n").replace("@VERSION@", version)
+    if not text.endswith("\n"):
+        text += "\n"
+    return BOM + text.replace("\n", "\r\n").encode("utf-8")
+
+
+def entry(name, mode, when):
+    info = zipfile.ZipInfo(name, date_time=when)
+    info.create_system = 3  # Unix, so that the mode bits below count
+    info.external_attr = mode << 16
+    if not name.endswith("/"):
+        info.compress_type = zipfile.ZIP_DEFLATED
+    return info
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--source", required=True)
+    p.add_argument("--program", required=True, help="the stripped QuirnBrivane.exe")
+    p.add_argument("--version", required=True)
+    p.add_argument("--epoch", type=int, required=True, help="time of the last commit")
+    p.add_argument("--stage", required=True)
+    p.add_argument("--output", required=True)
+    a = p.parse_args()
+
+    top = "QuirnBrivane-%s-win64" % a.version
+    folder = os.path.join(a.stage, top)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    # Zip times have two-second steps, no time zone, and start in 1980.
+    when = time.gmtime(max(a.epoch, 315532800))[:6]
+    when = when[:5] + (when[5] & ~1,)
+
+    data = {}
+    for name, source in CONTENTS:
+        if source is None:
+            with open(a.program, "rb") as f:
+                data[name] = f.read()
+        else:
+            data[name] = windows_text(os.path.join(a.source, source), a.version)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data[name])
+        os.chmod(os.path.join(folder, name), 0o755 if source is None else 0o644)
+        os.utime(os.path.join(folder, name), (a.epoch, a.epoch))
+
+    os.makedirs(a.output, exist_ok=True)
+    zip_name = top + ".zip"
+    zip_path = os.path.join(a.output, zip_name)
+    with zipfile.ZipFile(zip_path + ".part", "w") as z:
+        z.writestr(entry(top + "/", DIR_MODE, when), b"")
+        for name, source in CONTENTS:
+            mode = PROGRAM_MODE if source is None else FILE_MODE
+            z.writestr(entry(top + "/" + name, mode, when), data[name], compresslevel=9)
+    os.replace(zip_path + ".part", zip_path)
+
+    with open(zip_path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    with open(os.path.join(a.output, "SHA256SUMS"), "w", newline="\n") as f:
+        f.write("%s  %s\n" % (digest, zip_name))
+    print("release: %s" % zip_path)
+    print("release: %s" % os.path.join(a.output, "SHA256SUMS"))
+    for name, _ in CONTENTS:
+        print("  %8d  %s/%s" % (len(data[name]), top, name))
+    print("  sha256 %s" % digest)
+
+
+if __name__ == "__main__":
+    main()
