@@ -106,7 +106,6 @@ class DoublePathTest(soakkit.SoakTestCase):
                                  jobkit.command_line(win_path(clip), pitch, want_out))
 
 
-@unittest.skipUnless(soakkit.bridge_ready(), "needs the machine's ffmpeg and the bridge")
 class RealConverterTest(soakkit.SoakTestCase):
     """The machine's ffmpeg through the winelib bridge."""
 
@@ -116,6 +115,9 @@ class RealConverterTest(soakkit.SoakTestCase):
         cls.folder = jobkit.app_folder(cls.work, "app", converter="bridge")
         cls.env = {"WINEDLLPATH": jobkit.bridge_dir()}
 
+    def setUp(self):
+        self.answers = []
+
     def convert(self, clip, pitch, output=None, remove_input=False, timeout=120):
         app, w = self.launch(self.folder, env=self.env)
         w.request(win_path(clip), pitch, output)
@@ -123,12 +125,11 @@ class RealConverterTest(soakkit.SoakTestCase):
         if remove_input:
             os.remove(clip)
         w.press()
-        self.responsive(app)
+        self.answers.append(self.responsive(app))
         got = self.take_box(w, timeout=timeout)
-        self.responsive(app)
+        self.answers.append(self.responsive(app))
         self.assertTrue(w.idle())
-        self.end_program(app)
-        self.assertEqual(app.exit_code, 0)
+        self.assertEqual(self.end_program(app), 0)
         return got, derived
 
     def test_failures(self):
@@ -156,6 +157,7 @@ class RealConverterTest(soakkit.SoakTestCase):
                 else:
                     self.assertEqual(soakkit.sha256(clip), before, "input file changed")
                 self.assertEqual(soakkit.listing(media), files, "files changed")
+        self.assertAnswersQuick(self.answers)
 
     def test_outside_bmp(self):
         folder = os.path.join(self.work, NOTE + " real")
@@ -172,6 +174,7 @@ class RealConverterTest(soakkit.SoakTestCase):
         self.assertEqual(soakkit.sha256(clip), before, "input file changed")
         self.assertEqual(soakkit.listing(folder),
                          {os.path.basename(clip), os.path.basename(out)})
+        self.assertAnswersQuick(self.answers)
 
 
 if __name__ == "__main__":
