@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "double"))
 import bench  # noqa: E402
 import program  # noqa: E402
 from double import Double  # noqa: E402,F401
-from files import linux_path, sha256, win_path  # noqa: E402,F401
+from files import linux_path, listing, sha256, win_path  # noqa: E402,F401
 from program import (MSG_A, MSG_B, MSG_C, MSG_E, MSG_EXISTS, MSG_F, MSG_G,  # noqa: E402,F401
                      msg_code)
 

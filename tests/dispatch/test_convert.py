@@ -1,8 +1,8 @@
 """End to end with the real converter (the Linux ffmpeg through the winelib
 bridge): a clip with a 440 Hz tone, chosen in the real dialog, +3 set with the
 buttons, "Converti" pressed; the file named in the output field holds the tone
-three semitones up and the input is unchanged. Without a converter beside the
-program or on its search path, the start failure is reported."""
+three semitones up and the input is unchanged. (A missing converter is
+tests/conversion/test_search.py.)"""
 
 import hashlib
 import os
@@ -22,8 +22,6 @@ TONE = 440.0
 SHIFT = 3
 TOLERANCE_CENTS = 5.0
 DONE = ("Successo", "Conversione completata.")
-NOT_STARTED = ("Errore", "Impossibile avviare ffmpeg.exe. "
-                         "Verifica che ffmpeg sia accessibile nel PATH.")
 
 
 def digest(path):
@@ -105,18 +103,6 @@ class ConvertTest(DispatchTestCase):
                         "heard %.2f Hz, want %.2f Hz" % (heard, want))
         self.assertEqual(digest(self.clip), self.clip_digest)
         os.remove(out)
-
-    def test_missing_converter_is_reported(self):
-        exe = self.program_in(os.path.join(self.work, "programma senza ffmpeg"), False)
-        # Nothing in the system folders or on the search path either.
-        for folder in ("system32", ""):
-            self.assertFalse(os.path.exists(os.path.join(
-                self.b.prefix, "drive_c", "windows", folder, "ffmpeg.exe")))
-        seen, output = self.convert(exe, {"WINEPATH": ""})
-        self.assertEqual(seen, NOT_STARTED)
-        self.assertFalse(os.path.exists(linux_path(output)))
-        self.assertEqual(sorted(os.listdir(self.media)), [os.path.basename(self.clip)])
-        self.assertEqual(digest(self.clip), self.clip_digest)
 
 
 if __name__ == "__main__":
