@@ -63,7 +63,8 @@ const FixedPiece kLead = {L"ffmpeg.exe -v error -stats -i "};
 const FixedPiece kAfterInput = {L" "};
 const FixedPiece kAudioFilter = {L"-af \"rubberband=pitch="};
 const FixedPiece kAfterRatio = {L":tempo=1,adelay=30:all=1\" "};
-const FixedPiece kVideoFilter = {L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" "};
+const FixedPiece kVideoFilter = {
+    L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" "};
 const FixedPiece kVideoCodec = {
     L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "};
 const FixedPiece kAudioCodec = {L"-c:a libmp3lame -q:a 4 -map_metadata -1 "};
