@@ -90,6 +90,12 @@ def app_folder(parent, name, converter="double"):
     return folder
 
 
+def new_bench():
+    """A bench on the conversion tests' prefix, for a test that runs one of
+    its own beside JobTestCase's."""
+    return bench.Bench(prefix=JobTestCase.bench_prefix())
+
+
 class Window:
     """The controls of one running program that a conversion touches."""
 
