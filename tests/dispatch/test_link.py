@@ -61,10 +61,17 @@ class LinkTest(DispatchTestCase):
         each winebrowser starts the recorder before it ends, and the
         recorder writes before it ends."""
         self.focus_marker()
-        bench.wait_until(lambda: not self.b.processes("winebrowser.exe"), 30, 0.1,
+        seen = {"winebrowser": 0, "recorder": 0}
+
+        def gone(name, running):
+            seen[name] += bool(running)
+            return not running
+        bench.wait_until(lambda: gone("winebrowser", self.b.processes("winebrowser.exe")), 30, 0.05,
                          what="winebrowser to end")
-        bench.wait_until(lambda: not self.recorders_running(), 30, 0.1,
+        bench.wait_until(lambda: gone("recorder", self.recorders_running()), 30, 0.05,
                          what="the recorder to end")
+        print("\nafter the marker: winebrowser running at %d checks, the recorder at %d"
+              % (seen["winebrowser"], seen["recorder"]), file=sys.stderr)
 
     def opened(self):
         try:
