@@ -169,11 +169,13 @@ class DispatchTestCase(bench.BenchTestCase):
         except bench.BenchError:
             self.fail("the marker click into the %s was not taken" % target)
 
-    def steady(self, want, msg=None, marker=None):
+    def steady(self, want, settle=None, msg=None, marker=None):
         """Checks that want still holds once every input sent before has been
         taken: a marker input whose effect is visible follows (marker, by
         default focus_marker), the program takes its input in order, so once
-        the marker's effect shows, the earlier input has had all of its."""
+        the marker's effect shows, the earlier input has had all of its.
+        settle is accepted for older callers and not used: no sleep proves
+        that input has arrived."""
         (marker or self.focus_marker)()
         self.b.sync(self.app.hwnd)
         got = self.state()
