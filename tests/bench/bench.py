@@ -283,6 +283,23 @@ class Bench:
             number += chunk
         os.close(rfd)
         self.display = ":" + number.decode().strip()
+        self._bind_typed_letters()
+
+    # The accented letters that tests type. xdotool types a letter that the
+    # keymap lacks by binding it to a spare key for a moment; a Wine busy
+    # elsewhere reads the keymap only after the key is unbound again, and
+    # drops the letter. Bound for good here, before Wine starts.
+    TYPED_LETTERS = "\u00e0\u00e8\u00e9\u00ec\u00f2\u00f9\u00e1\u00ed\u00f3\u00fa\u00f1\u00e7\u00e4\u00f6\u00fc"
+
+    def _bind_typed_letters(self):
+        rows = [line.split() for line in self._x("xmodmap", "-pke").decode().splitlines()]
+        spare = [int(r[1]) for r in rows if len(r) == 3 and r[2] == "=" and int(r[1]) > 8]
+        if len(spare) < len(self.TYPED_LETTERS):
+            raise BenchError("%d spare keys for %d letters" % (len(spare), len(self.TYPED_LETTERS)))
+        args = ["xmodmap"]
+        for code, letter in zip(spare, self.TYPED_LETTERS):
+            args += ["-e", "keycode %d = U%04X U%04X" % (code, ord(letter), ord(letter.upper()))]
+        self._x(*args)
 
     def _start_driver(self):
         self._driver = subprocess.Popen(
@@ -465,6 +482,37 @@ class Bench:
     def wait_gone(self, hwnd, timeout=DEFAULT_TIMEOUT):
         self.call("gone", hwnd, int(timeout * 1000), timeout=timeout + 30)
 
+    def watch(self, seconds, hwnds, click=0, ping=0):
+        """Samples, inside the driver, whether each of hwnds is visible and
+        enabled for the given seconds, after posting BM_CLICK to click (0:
+        none); with ping, also how long that window's thread takes to answer
+        WM_NULL at each sample. Returns (changes, pings): changes are
+        (seconds, [(visible, enabled) per hwnd]) from the first sample on,
+        pings the answer times in seconds (None: no answer in 10 s)."""
+        r = self.call("watch", int(seconds * 1000), click, ping, *hwnds, timeout=seconds + 90)
+        changes = [(t / 1000.0, [tuple(s) for s in states]) for t, states in r["changes"]]
+        pings = [None if p < 0 else p / 1000.0 for p in r["pings"]]
+        return changes, pings
+
+    def processes(self, exe_name):
+        """Windows ids of the running processes of an executable name."""
+        return self.call("processes", exe_name)["pids"]
+
+    def end(self, app, timeout=10.0):
+        """The one way a test ends a program: its boxes closed, WM_CLOSE to
+        its window, then a wait; killed if it is still running after timeout.
+        Returns the exit code (None when it had to be killed). A program that
+        is ending already, its windows gone, is no failure here."""
+        if app.running and app.hwnd:
+            for box in self.dialogs(app.win_pid):
+                self.call("post", box["hwnd"], WM_COMMAND, IDOK, 0, check=False)
+            self.call("post", app.hwnd, WM_CLOSE, 0, 0, check=False)
+        try:
+            return app.wait(timeout)
+        except BenchError:
+            app.kill()
+            return None
+
     # ---- real input and pixels -------------------------------------------
 
     def _x(self, *args, capture=True):
@@ -513,16 +561,32 @@ def _raise_exit(signum, frame):
 
 class BenchTestCase(unittest.TestCase):
     """A test class that shares one bench (and, with launch_program, one run of
-    the program) among its tests."""
+    the program) among its tests. Subclasses choose the prefix, prepare it
+    before anything starts, and name another program and window class."""
 
     launch_program = True
+    program = None  # None: the product
+    window_class = MAIN_CLASS
     bench = None
     app = None
+    work = None  # a private folder for the class's files
+
+    @classmethod
+    def bench_prefix(cls):
+        """The Wine prefix of the class's bench (None: the shared one)."""
+        return None
+
+    @classmethod
+    def prepare_bench(cls):
+        """Room for setting up the prefix once the bench runs."""
 
     @classmethod
     def setUpClass(cls):
-        cls.bench = Bench()
+        cls.bench = Bench(prefix=cls.bench_prefix())
         cls.addClassCleanup(cls.bench.close)
         cls.bench.start()
+        cls.work = os.path.join(cls.bench.tmp, "work")
+        os.makedirs(cls.work)
+        cls.prepare_bench()
         if cls.launch_program:
-            cls.app = cls.bench.launch()
+            cls.app = cls.bench.launch(exe=cls.program, window_class=cls.window_class)

@@ -7,13 +7,13 @@ import unittest
 import bench
 
 
-class SelfTest(unittest.TestCase):
+class SelfTest(bench.BenchTestCase):
+    program = os.environ.get("QB_SAMPLE")
+    window_class = "BenchSample"
+
     @classmethod
     def setUpClass(cls):
-        cls.bench = bench.Bench()
-        cls.addClassCleanup(cls.bench.close)
-        cls.bench.start()
-        cls.app = cls.bench.launch(os.environ["QB_SAMPLE"], window_class="BenchSample")
+        super().setUpClass()
         cls.label, cls.edit, cls.button, cls.combo = (
             c["hwnd"] for c in cls.bench.children(cls.app.hwnd))
 
@@ -63,6 +63,20 @@ class SelfTest(unittest.TestCase):
                     self.bench.x_click(self.bench.x_window("Avviso"), x, y)
                     self.bench.wait_gone(box["hwnd"])
                 self.assertEqual(self.bench.dialogs(self.app.win_pid), [])
+
+    def test_watch_and_processes(self):
+        # The button's box disables the window: seen from the press on.
+        changes, pings = self.bench.watch(1.5, [self.app.hwnd], click=self.button,
+                                          ping=self.label)
+        try:
+            self.assertEqual(changes[0][1], [(True, True)], changes)
+            self.assertEqual(changes[-1][1], [(True, False)], changes)
+            self.assertGreater(changes[-1][0], 0.0)
+            self.assertTrue(pings and all(p is not None and p < 1.0 for p in pings), pings)
+        finally:
+            self.bench.close_dialog(self.bench.wait_dialog(self.app.win_pid)[0])
+        self.assertIn(self.app.win_pid, self.bench.processes(os.path.basename(self.program)))
+        self.assertEqual(self.bench.processes("no such program.exe"), [])
 
     def test_send_and_screenshot(self):
         self.assertEqual(self.bench.send(self.app.hwnd, bench.WM_NULL)["ok"], True)

@@ -1,6 +1,6 @@
 """Shared pieces of the conversion tests: a private copy of the program with a
 converter beside it, the controls a job uses, the expected converter command
-line and the expected messages."""
+line; the messages and paths come from the bench's shared modules."""
 
 import os
 import shutil
@@ -11,36 +11,21 @@ sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 sys.path.insert(0, os.path.join(HERE, "..", "double"))
 
 import bench  # noqa: E402
-from double import Double, win_path  # noqa: E402,F401
+import program  # noqa: E402
+from double import Double  # noqa: E402,F401
+from files import linux_path, listing, sha256, win_path  # noqa: E402,F401
+from program import (MSG_A, MSG_B, MSG_C, MSG_E, MSG_EXISTS, MSG_F, MSG_G,  # noqa: E402,F401
+                     msg_code)
 
 WS_VISIBLE = 0x10000000
 
-ID_OUTPUT = 104
-ID_OCTAVE_UP = 108
-ID_SEMITONE_UP = 107
-ID_CUSTOM = 109
-ID_CONVERT = 113
-ID_PROGRESS = 115
-ID_PITCH_DISPLAY = 200
-
-# (text, title, icon the driver names)
-MSG_A = ("Seleziona un file video.", "Errore", "exclamation")
-MSG_B = ("Imposta tonalit\u00e0 diversa da 0.", "Errore", "exclamation")
-MSG_C = ("Il percorso di input e di output sono identici. Scegli un nome di file diverso per "
-         "l'output.", "Errore di Sovrascrittura", "hand")
-MSG_EXISTS = ("Il file di output esiste gi\u00e0. Scegli un nome di file diverso per l'output.",
-              "Errore di Sovrascrittura", "hand")
-MSG_E = ("Conversione completata.", "Successo", "asterisk")
-MSG_F = ("Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", "Errore", "hand")
-MSG_G = ("Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.", "Errore",
-         "hand")
-
-
-def msg_code(code):
-    """The report of a result code that has no message of its own."""
-    number = "%d" % code if code < 0x10000 else "0x%08X" % code
-    return ("La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice %s." % number,
-            "Errore", "hand")
+ID_OUTPUT = program.control_id("output field")
+ID_OCTAVE_UP = program.control_id("+1 octave")
+ID_SEMITONE_UP = program.control_id("+1 semitone")
+ID_CUSTOM = program.control_id("custom field")
+ID_CONVERT = program.control_id("convert")
+ID_PROGRESS = program.control_id("progress")
+ID_PITCH_DISPLAY = program.control_id("pitch display")
 
 
 def ratio_text(pitch):
@@ -81,7 +66,15 @@ def double_exe():
 
 
 def bridge_dir():
-    return os.path.join(build_dir(), "bridge")
+    """The bridge's folder; the build makes it wherever Wine runs, so a test
+    that needs it and finds it missing fails, never skips."""
+    folder = os.path.join(build_dir(), "bridge")
+    for name in ("ffmpeg.exe", "ffmpeg.exe.so"):
+        if not os.path.isfile(os.path.join(folder, name)):
+            raise bench.BenchError("the bridge is not built: no %s in %s" % (name, folder))
+    if not shutil.which("ffmpeg"):
+        raise bench.BenchError("the bridge needs the machine's ffmpeg (package ffmpeg)")
+    return folder
 
 
 def app_folder(parent, name, converter="double"):
@@ -98,8 +91,9 @@ def app_folder(parent, name, converter="double"):
 
 
 def new_bench():
-    # QB_CONVERSION_PREFIX keeps a developer's runs off the shared prefix.
-    return bench.Bench(prefix=os.environ.get("QB_CONVERSION_PREFIX") or None)
+    """A bench on the conversion tests' prefix, for a test that runs one of
+    its own beside JobTestCase's."""
+    return bench.Bench(prefix=JobTestCase.bench_prefix())
 
 
 class Window:
@@ -167,12 +161,9 @@ class JobTestCase(bench.BenchTestCase):
     launch_program = False
 
     @classmethod
-    def setUpClass(cls):
-        cls.bench = new_bench()
-        cls.addClassCleanup(cls.bench.close)
-        cls.bench.start()
-        cls.work = os.path.join(cls.bench.tmp, "work")
-        os.makedirs(cls.work)
+    def bench_prefix(cls):
+        # QB_CONVERSION_PREFIX keeps a developer's runs off the shared prefix.
+        return os.environ.get("QB_CONVERSION_PREFIX") or None
 
     def assertBox(self, box, expected, owner):
         text, title, icon = expected
@@ -201,8 +192,9 @@ class JobTestCase(bench.BenchTestCase):
             cls.bench.close_dialog(box)
             probe.wait()
             if not JobTestCase._topmost_marked:
-                print("note: this platform shows no WS_EX_TOPMOST on MB_TOPMOST boxes; "
-                      "not checked", file=sys.stderr)
+                print("note: this platform shows no WS_EX_TOPMOST on MB_TOPMOST boxes, so "
+                      "the screen cannot tell; not covered here (conversion_failures checks "
+                      "the flag at the MessageBoxW call inside the program)", file=sys.stderr)
         return JobTestCase._topmost_marked
 
 

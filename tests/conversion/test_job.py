@@ -5,7 +5,6 @@ blinking label, and the result messages."""
 import contextlib
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -96,12 +95,8 @@ class JobTest(jobkit.JobTestCase):
         with self.closing_boxes():
             try:
                 w.request(inp, 5, out)
-                t_press = time.monotonic()
-                w.press()
-                samples = []
-                while time.monotonic() - t_press < 1.7:
-                    samples.append((time.monotonic() - t_press, w.label_visible(),
-                                    w.button_enabled()))
+                # Sampled inside the driver from the press on, a few ms apart.
+                changes, _ = b.watch(2.5, [w.progress, w.convert], click=w.convert)
                 self.assertTrue(self.double.wait_records(1), "converter not started")
 
                 # Changes while busy work as usual but do not reach the job.
@@ -123,19 +118,27 @@ class JobTest(jobkit.JobTestCase):
         self.assertEqual(len(recs), 1)
         self.assertEqual(recs[0]["command_line"], jobkit.command_line(inp, 5, out))
 
-        self.assertFalse(any(enabled for _, _, enabled in samples), "convert button enabled")
-        # Shown at the start, hidden by the first tick (500 ms), shown again by
-        # the second (1000 ms).
-        self.assertTrue(samples[0][1], "progress label hidden at the start")
-        hide = next((t for t, vis, _ in samples if not vis), None)
-        self.assertIsNotNone(hide, "progress label never hidden")
-        show = next((t for t, vis, _ in samples if t > hide and vis), None)
-        self.assertIsNotNone(show, "progress label not shown again")
-        self.assertGreater(hide, 0.40, samples)
-        self.assertLess(hide, 0.75, samples)
-        self.assertGreater(show, 0.90, samples)
-        self.assertLess(show, 1.30, samples)
-        self.assertAlmostEqual(show - hide, 0.5, delta=0.15)
+        # The press shows the label and disables the button together; from
+        # then on the button stays disabled, the label hides at the first
+        # tick of the 500 ms timer and shows again at the second. A loaded
+        # machine delays ticks, so the order is checked exactly and the
+        # times loosely.
+        started = next((t for t, ((shown, _), (_, enabled)) in changes if not enabled), None)
+        self.assertIsNotNone(started, "convert button never disabled: %r" % changes)
+        after = [(t, shown, enabled) for t, ((shown, _), (_, enabled)) in changes if t >= started]
+        self.assertFalse(any(enabled for _, _, enabled in after), "convert button enabled: %r"
+                         % changes)
+        self.assertTrue(after[0][1], "progress label hidden at the start: %r" % changes)
+        hide = next((t for t, shown, _ in after if not shown), None)
+        self.assertIsNotNone(hide, "progress label never hidden: %r" % changes)
+        show = next((t for t, shown, _ in after if t > hide and shown), None)
+        self.assertIsNotNone(show, "progress label not shown again: %r" % changes)
+        print("\nbusy: label hidden %.3f s and shown again %.3f s after the press took effect"
+              % (hide - started, show - started), file=sys.stderr)
+        self.assertGreater(hide - started, 0.3, changes)
+        self.assertLess(hide - started, 1.2, changes)
+        self.assertGreater(show - hide, 0.3, changes)
+        self.assertLess(show - hide, 1.2, changes)
 
     def test_result_messages(self):
         cases = [

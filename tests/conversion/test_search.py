@@ -1,6 +1,7 @@
 """Where the program finds ffmpeg.exe: its own folder, then the system
-folders, then absolute PATH entries; never the current directory, and
-nowhere at all gives the cannot-start message."""
+folders, then absolute PATH entries; never the current directory. Found
+nowhere, the job ends with the cannot-start message, the window stays
+usable and no file appears."""
 
 import os
 import shutil
@@ -37,36 +38,61 @@ class SearchTest(jobkit.JobTestCase):
         d.clear()
         return d
 
-    def convert_once(self, app_dir, cwd, env=None):
+    def convert_once(self, app_dir, cwd, env=None, check=None):
         """Starts the program, runs one job, ends the program; returns the
-        result message."""
+        result message. check(app, w, box) looks at the open result box."""
         b = self.bench
         app = b.launch(exe=os.path.join(app_dir, "QuirnBrivane.exe"), cwd=cwd, env=env)
         try:
             w = jobkit.Window(b, app)
-            w.request(win_path(os.path.join(self.work, "in.mp4")), 4,
-                      win_path(os.path.join(self.work, "out.mp4")))
+            w.request(win_path(self.clip), 4, win_path(os.path.join(self.media, "out.mp4")))
             w.press()
             boxes = w.wait_boxes()
             self.assertEqual(len(boxes), 1)
             message = (boxes[0]["message"], boxes[0]["text"])
             self.assertEqual(boxes[0]["owner"], 0)
+            if check:
+                check(app, w, boxes[0])
             return message
         finally:
-            b.post(app.hwnd, bench.WM_CLOSE)
-            self.assertEqual(app.wait(), 0)
+            self.assertEqual(b.end(app), 0)
 
-    def test_nowhere_and_not_the_current_directory(self):
-        # A plain CreateProcessW with no application name searches the
-        # current directory right after the program's folder, so there it
-        # would run the copy in cwd/ (its log would get a record) and answer
-        # with the success message: this case fails on that behaviour. The
-        # launcher below starts the same name that way from the same folder
-        # to show that the platform's search does find that copy.
+    def setUp(self):
+        # The input, in a folder of its own where no file may appear.
+        self.media = os.path.join(self.work, "media")
+        os.makedirs(self.media, exist_ok=True)
+        self.clip = os.path.join(self.media, "in.mp4")
+        with open(self.clip, "wb") as f:
+            f.write(b"not really a video")
+        self.clip_hash = jobkit.sha256(self.clip)
+
+    def test_missing_converter_is_reported(self):
+        # No ffmpeg.exe beside the program, in the system folders or on the
+        # search path; one in the current directory. A plain CreateProcessW
+        # with no application name searches the current directory right after
+        # the program's folder, so there it would run the copy in cwd/ (its
+        # log would get a record) and answer with the success message: this
+        # case fails on that behaviour. The launcher below starts the same
+        # name that way from the same folder to show that the platform's
+        # search does find that copy.
+        for folder in ("", "system32", "syswow64"):
+            self.assertFalse(os.path.exists(os.path.join(self.windows_dir, folder, "ffmpeg.exe")))
         app_dir = jobkit.app_folder(self.work, "bare", converter=None)
         cwd = self.converter("cwd")
-        self.assertEqual(self.convert_once(app_dir, cwd.folder), MSG_G[:2])
+        files = jobkit.listing(self.media)
+
+        def check(app, w, box):
+            self.assertResultBox(box, MSG_G)
+            self.assertTrue(w.idle())
+            r = self.bench.send(app.hwnd, bench.WM_NULL, timeout=5.0)
+            self.assertTrue(r["ok"], "the window does not answer under the message")
+            self.assertTrue(self.bench.info(app.hwnd)["enabled"], "the message blocks the window")
+
+        got = self.convert_once(app_dir, cwd.folder, env={"WINEPATH": ""}, check=check)
+        self.assertEqual(got, MSG_G[:2])
         self.assertEqual(cwd.records(), [], "ffmpeg.exe of the current directory was run")
+        self.assertEqual(jobkit.listing(self.media), files, "files changed")
+        self.assertEqual(jobkit.sha256(self.clip), self.clip_hash, "input file changed")
 
         launcher = os.path.join(app_dir, "qb_launch.exe")
         shutil.copy(os.environ["QB_LAUNCH"], launcher)
@@ -89,6 +115,7 @@ class SearchTest(jobkit.JobTestCase):
                 self.remove_system_copy()
                 shutil.rmtree(self.work, ignore_errors=True)
                 os.makedirs(self.work)
+                self.setUp()
                 app_dir = jobkit.app_folder(self.work, "app",
                                             converter="double" if beside in copies else None)
                 doubles = {beside: jobkit.Double(app_dir)}

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "windows_argv.h"
 
 extern char** environ;
 
@@ -76,70 +77,6 @@ std::string WideToUtf8(const std::wstring& w) {
 
 // --- Windows argument splitting ------------------------------------------------
 
-// How the Microsoft C runtime (2008 and later) cuts a command line into argv:
-// the program name ends at the first blank outside quotes and takes
-// backslashes literally; in the other arguments 2n backslashes before a quote
-// give n and the quote toggles quoting, 2n+1 give n and a literal quote, other
-// backslashes are literal, and "" inside quotes is a literal quote.
-Args SplitWindowsCommandLine(const std::wstring& line) {
-  Args args;
-  const size_t n = line.size();
-  size_t i = 0;
-  std::wstring program;
-  bool quoted = false;
-  for (; i < n; ++i) {
-    const wchar_t c = line[i];
-    if (c == L'"') {
-      quoted = !quoted;
-    } else if (!quoted && (c == L' ' || c == L'\t')) {
-      break;
-    } else {
-      program += c;
-    }
-  }
-  args.push_back(program);
-  for (;;) {
-    while (i < n && (line[i] == L' ' || line[i] == L'\t')) ++i;
-    if (i >= n) break;
-    std::wstring arg;
-    bool inQuotes = false;
-    while (i < n) {
-      const wchar_t c = line[i];
-      if (c == L'\\') {
-        size_t count = 0;
-        while (i < n && line[i] == L'\\') {
-          ++count;
-          ++i;
-        }
-        if (i < n && line[i] == L'"') {
-          arg.append(count / 2, L'\\');
-          if (count % 2 == 1) {
-            arg += L'"';
-            ++i;
-          }
-        } else {
-          arg.append(count, L'\\');
-        }
-      } else if (c == L'"') {
-        if (inQuotes && i + 1 < n && line[i + 1] == L'"') {
-          arg += L'"';
-          i += 2;
-        } else {
-          inQuotes = !inQuotes;
-          ++i;
-        }
-      } else if (!inQuotes && (c == L' ' || c == L'\t')) {
-        break;
-      } else {
-        arg += c;
-        ++i;
-      }
-    }
-    args.push_back(arg);
-  }
-  return args;
-}
-
 TEST(WindowsSplitter, DocumentedExamples) {
   const struct {
     const wchar_t* line;
@@ -156,6 +93,16 @@ TEST(WindowsSplitter, DocumentedExamples) {
       {L"p\ta  \t b ", {L"p", L"a", L"b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitWindowsCommandLine(c.line), c.args) << c.line;
+}
+
+// The older runtimes end quoting at "" inside quotes; everything else alike.
+TEST(WindowsSplitter, OlderRuntimeEndsQuotingAtDoubledQuote) {
+  EXPECT_EQ(SplitWindowsCommandLine(L"p \"a\"\"b c\" d", ArgvRules::Since2008),
+            (Args{L"p", L"a\"b c", L"d"}));
+  EXPECT_EQ(SplitWindowsCommandLine(L"p \"a\"\"b c\" d", ArgvRules::Before2008),
+            (Args{L"p", L"a\"b", L"c d"}));
+  EXPECT_EQ(SplitWindowsCommandLine(L"p \"a b\" \\\"c", ArgvRules::Before2008),
+            (Args{L"p", L"a b", L"\"c"}));
 }
 
 // --- Processes -------------------------------------------------------------------

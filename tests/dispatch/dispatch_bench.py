@@ -8,10 +8,12 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "window"))
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 
 import bench  # noqa: E402
 import layout  # noqa: E402
+from files import linux_path, win_path  # noqa: E402,F401
+from program import MSG_RANGE  # noqa: E402
 
 WM_GETTEXTLENGTH = 0x000E
 WM_NCHITTEST = 0x0084
@@ -36,8 +38,7 @@ CBN_SELENDCANCEL = 10
 HTCLIENT = 1
 HTCAPTION = 2
 
-RANGE_TEXT = "Il valore deve essere compreso tra -99 e +99 semitoni."
-RANGE_TITLE = "Errore Input Tonalità"
+RANGE_TEXT, RANGE_TITLE, _ = MSG_RANGE
 NO_INPUT_NAME = "output_pitch_+0.mp4"
 OPEN_TITLE = "Open"
 FILENAME_BOX = 1148  # cmb13, "File name"
@@ -153,9 +154,29 @@ class DispatchTestCase(bench.BenchTestCase):
         self.assertEqual({k: got[k] for k in want}, want, msg)
         return got
 
-    def steady(self, want, settle=0.5, msg=None):
-        """Checks that want still holds after input had time to arrive."""
-        time.sleep(settle)
+    def focused(self):
+        return self.b.focus(self.app.hwnd)["focus"]
+
+    def focus_marker(self):
+        """A real click into whichever of the two path fields does not have
+        the keyboard: the focus moving there is its visible effect, and
+        nothing else changes (focus entering or leaving a field does
+        nothing)."""
+        target = "output field" if self.focused() == self.hwnd("input field") else "input field"
+        self.real_click(target)
+        try:
+            bench.wait_until(lambda: self.focused() == self.hwnd(target), 10, 0.05)
+        except bench.BenchError:
+            self.fail("the marker click into the %s was not taken" % target)
+
+    def steady(self, want, settle=None, msg=None, marker=None):
+        """Checks that want still holds once every input sent before has been
+        taken: a marker input whose effect is visible follows (marker, by
+        default focus_marker), the program takes its input in order, so once
+        the marker's effect shows, the earlier input has had all of its.
+        settle is accepted for older callers and not used: no sleep proves
+        that input has arrived."""
+        (marker or self.focus_marker)()
         self.b.sync(self.app.hwnd)
         got = self.state()
         self.assertEqual({k: got[k] for k in want}, want, msg)
@@ -253,11 +274,3 @@ def close_box_by_click(b, box):
     b.x_click(b.x_window(box["text"]), x + w // 2, y + h // 2)
     b.wait_gone(box["hwnd"], 10)
 
-
-def win_path(linux_path):
-    return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
-
-
-def linux_path(windows_path):
-    assert windows_path[:2].upper() == "Z:", windows_path
-    return windows_path[2:].replace("\\", "/")

@@ -70,7 +70,7 @@ class BrowseTest(DispatchTestCase):
                 self.choose(path) if path else self.cancel()
                 self.assertTrue(self.b.info(self.app.hwnd)["enabled"])
                 self.expect(want)
-                self.steady(want, settle=0.3)
+                self.steady(want)
                 self.assert_no_dialog()
         self.back_to_zero()
 

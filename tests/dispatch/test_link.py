@@ -42,6 +42,37 @@ class LinkTest(DispatchTestCase):
                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               check=check, timeout=60)
 
+    def recorders_running(self):
+        """Recorder scripts still running, found by their path in /proc."""
+        running = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if RECORDER.encode() in f.read():
+                        running.append(pid)
+            except OSError:
+                pass
+        return running
+
+    def settled(self):
+        """Returns once every open the program asked for has been written
+        down: the marker input shows the program took every click before it,
+        so each ShellExecuteW has returned and its winebrowser has started;
+        each winebrowser starts the recorder before it ends, and the
+        recorder writes before it ends."""
+        self.focus_marker()
+        seen = {"winebrowser": 0, "recorder": 0}
+
+        def gone(name, running):
+            seen[name] += bool(running)
+            return not running
+        bench.wait_until(lambda: gone("winebrowser", self.b.processes("winebrowser.exe")), 30, 0.05,
+                         what="winebrowser to end")
+        bench.wait_until(lambda: gone("recorder", self.recorders_running()), 30, 0.05,
+                         what="the recorder to end")
+        print("\nafter the marker: winebrowser running at %d checks, the recorder at %d"
+              % (seen["winebrowser"], seen["recorder"]), file=sys.stderr)
+
     def opened(self):
         try:
             with open(self.record, encoding="utf-8") as f:
@@ -57,11 +88,7 @@ class LinkTest(DispatchTestCase):
                     os.remove(self.record)
                 # On the text itself: the label is right-aligned.
                 self.b.x_click(self.xid, x + w - 20, y + h // 2, repeat=repeat)
-                try:
-                    bench.wait_until(lambda: len(self.opened()) >= count, 20, 0.1)
-                except bench.BenchError:
-                    pass
-                time.sleep(1.5)  # an extra open would have arrived by now
+                self.settled()
                 self.assertEqual(self.opened(), [ADDRESS] * count)
                 time.sleep(0.6)  # keep the next click apart from this one
         self.assertEqual(self.b.dialogs(self.app.win_pid), [])

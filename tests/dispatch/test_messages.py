@@ -17,14 +17,23 @@ from dispatch_bench import (CBN_CLOSEUP, CBN_DROPDOWN, CBN_KILLFOCUS,  # noqa: E
                             HTCLIENT, WM_APP_DONE, WM_CTLCOLORDLG, WM_CTLCOLORSCROLLBAR,
                             WM_GETTEXTLENGTH, WM_NCHITTEST, DispatchTestCase, bench,
                             close_box_by_click, output_for)
+from program import MSG_E, MSG_F, MSG_G, control_id  # noqa: E402
 
 INPUT = "Z:\\tmp\\qb dispatch\\messaggi.mov"
 SENTINEL = "Z:\\tmp\\qb dispatch\\nome scelto.mp4"
 WM_COMMAND, WM_TIMER = bench.WM_COMMAND, bench.WM_TIMER
 
 
-def command(control_id, code=0):
-    return (code << 16) | control_id
+def command(control, code=0):
+    """WM_COMMAND's wParam for a control (its layout name, or a number for
+    identifiers the window has none of)."""
+    ident = control_id(control) if isinstance(control, str) else control
+    return (code << 16) | ident
+
+
+def titled(message):
+    text, title, _ = message
+    return (title, text)
 
 
 # (name, message, wParam, control whose handle goes in lParam or None)
@@ -33,36 +42,34 @@ IGNORED = [
     ("WM_TIMER 2", WM_TIMER, 2, None),
     ("WM_TIMER 999", WM_TIMER, 999, None),
     ("WM_TIMER 0x10001", WM_TIMER, 0x10001, None),
-    ("WM_COMMAND id 0", WM_COMMAND, command(0), "input field"),
-    ("WM_COMMAND id 0 EN_CHANGE", WM_COMMAND, command(0, EN_CHANGE), "input field"),
-    ("WM_COMMAND id 104", WM_COMMAND, command(104), "output field"),
-    ("WM_COMMAND id 104 EN_CHANGE", WM_COMMAND, command(104, EN_CHANGE), "output field"),
+    ("WM_COMMAND id 0", WM_COMMAND, command("input field"), "input field"),
+    ("WM_COMMAND id 0 EN_CHANGE", WM_COMMAND, command("input field", EN_CHANGE), "input field"),
+    ("WM_COMMAND id 104", WM_COMMAND, command("output field"), "output field"),
+    ("WM_COMMAND id 104 EN_CHANGE", WM_COMMAND, command("output field", EN_CHANGE), "output field"),
     ("WM_COMMAND id 999", WM_COMMAND, command(999), None),
     ("WM_COMMAND id 0xFFFF", WM_COMMAND, command(0xFFFF), None),
-    ("WM_COMMAND id 200", WM_COMMAND, command(200), "pitch display"),
-    ("109 EN_SETFOCUS", WM_COMMAND, command(109, EN_SETFOCUS), "custom field"),
-    ("109 EN_KILLFOCUS", WM_COMMAND, command(109, EN_KILLFOCUS), "custom field"),
-    ("109 EN_UPDATE", WM_COMMAND, command(109, EN_UPDATE), "custom field"),
-    ("109 code 0", WM_COMMAND, command(109, 0), "custom field"),
-    ("110 CBN_DROPDOWN", WM_COMMAND, command(110, CBN_DROPDOWN), "preset list"),
-    ("110 CBN_CLOSEUP", WM_COMMAND, command(110, CBN_CLOSEUP), "preset list"),
-    ("110 CBN_SETFOCUS", WM_COMMAND, command(110, CBN_SETFOCUS), "preset list"),
-    ("110 CBN_KILLFOCUS", WM_COMMAND, command(110, CBN_KILLFOCUS), "preset list"),
-    ("110 CBN_SELENDOK", WM_COMMAND, command(110, CBN_SELENDOK), "preset list"),
-    ("110 CBN_SELENDCANCEL", WM_COMMAND, command(110, CBN_SELENDCANCEL), "preset list"),
-    ("110 code 0", WM_COMMAND, command(110, 0), "preset list"),
+    ("WM_COMMAND id 200", WM_COMMAND, command("pitch display"), "pitch display"),
+    ("109 EN_SETFOCUS", WM_COMMAND, command("custom field", EN_SETFOCUS), "custom field"),
+    ("109 EN_KILLFOCUS", WM_COMMAND, command("custom field", EN_KILLFOCUS), "custom field"),
+    ("109 EN_UPDATE", WM_COMMAND, command("custom field", EN_UPDATE), "custom field"),
+    ("109 code 0", WM_COMMAND, command("custom field", 0), "custom field"),
+    ("110 CBN_DROPDOWN", WM_COMMAND, command("preset list", CBN_DROPDOWN), "preset list"),
+    ("110 CBN_CLOSEUP", WM_COMMAND, command("preset list", CBN_CLOSEUP), "preset list"),
+    ("110 CBN_SETFOCUS", WM_COMMAND, command("preset list", CBN_SETFOCUS), "preset list"),
+    ("110 CBN_KILLFOCUS", WM_COMMAND, command("preset list", CBN_KILLFOCUS), "preset list"),
+    ("110 CBN_SELENDOK", WM_COMMAND, command("preset list", CBN_SELENDOK), "preset list"),
+    ("110 CBN_SELENDCANCEL", WM_COMMAND, command("preset list", CBN_SELENDCANCEL), "preset list"),
+    ("110 code 0", WM_COMMAND, command("preset list", 0), "preset list"),
 ]
 
 # WM_APP+1: (name, wParam, expected box (title, text) or None).
 FINISHED = [
-    ("code 0", 0, ("Successo", "Conversione completata.")),
-    ("code 1", 1, ("Errore", "Errore durante la conversione (ffmpeg). "
-                             "Controlla l'output di ffmpeg.")),
-    ("code 2", 2, ("Errore", "Impossibile avviare ffmpeg.exe. "
-                             "Verifica che ffmpeg sia accessibile nel PATH.")),
+    ("code 0", 0, titled(MSG_E)),
+    ("code 1", 1, titled(MSG_F)),
+    ("code 2", 2, titled(MSG_G)),
     ("code 5", 5, "any"),
     # Only the low 32 bits are the code.
-    ("code 2**32", 1 << 32, ("Successo", "Conversione completata.")),
+    ("code 2**32", 1 << 32, titled(MSG_E)),
 ]
 
 
@@ -133,11 +140,11 @@ class MessagesTest(DispatchTestCase):
 
     def test_the_checks_see_a_handled_message(self):
         # The same checks catch the listed codes, so the cases above can fail.
-        r = self.send(WM_COMMAND, command(109, EN_CHANGE), "custom field")
+        r = self.send(WM_COMMAND, command("custom field", EN_CHANGE), "custom field")
         self.assertEqual((r["ok"], r["result"]), (True, 0))
         self.assertEqual(self.full_state(), dict(self.calm, output=output_for(INPUT, 5)))
         self.b.set_text(self.hwnd("output field"), SENTINEL)
-        r = self.send(WM_COMMAND, command(110, CBN_SELCHANGE), "preset list")
+        r = self.send(WM_COMMAND, command("preset list", CBN_SELCHANGE), "preset list")
         self.assertEqual((r["ok"], r["result"]), (True, 0))
         self.assertEqual(self.full_state(), dict(self.calm, output=output_for(INPUT, 5)))
         for shown_after in (True, False):

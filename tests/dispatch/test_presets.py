@@ -43,6 +43,14 @@ class PresetListTest(DispatchTestCase):
         self.assertEqual(len(lists), 1)
         return lists[0]
 
+    def list_marker(self):
+        """Opens and closes the list with the keyboard's focus kept on it: the
+        list coming down is the visible effect, and closing it without a pick
+        changes nothing."""
+        self.open_list()
+        self.b.x_key("Escape")
+        bench.wait_until(lambda: not self.dropped(), 5, 0.05, what="the list to close")
+
     def click_row(self, row):
         box = self.open_list()
         height = self.b.send(self.combo, CB_GETITEMHEIGHT, 0)["result"]
@@ -68,7 +76,7 @@ class PresetListTest(DispatchTestCase):
                 self.click_row(row)
                 want = dict(shown(p, row=row), output=output_for(INPUT, p))
                 self.expect(want)
-                self.steady(want, settle=0.3)
+                self.steady(want)
         self.assert_no_dialog()
         self.back_to_zero()
 
@@ -83,7 +91,8 @@ class PresetListTest(DispatchTestCase):
                 self.b.x_key(key)
                 want = dict(shown(p, row=row), output=output_for(INPUT, p))
                 self.expect(want)
-                self.steady(want, settle=0.3)
+                # The keys go to the closed list: the marker keeps the focus there.
+                self.steady(want, marker=self.list_marker)
         self.assert_no_dialog()
         self.back_to_zero()
 
@@ -105,7 +114,7 @@ class PresetListTest(DispatchTestCase):
                 self.open_list()
                 close()
                 bench.wait_until(lambda: not self.dropped(), 5, 0.05, what="the list to close")
-                self.steady(want, settle=0.3)
+                self.steady(want)
         self.assert_no_dialog()
         self.back_to_zero()
 

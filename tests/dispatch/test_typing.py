@@ -85,7 +85,7 @@ class TypingTest(DispatchTestCase):
                 want = {"display": display, "field": field, "row": row,
                         "output": output_for(INPUT, p)}
                 self.expect(want)
-                self.steady(want, settle=0.2)
+                self.steady(want)
                 self.assert_no_dialog()
         self.back_to_zero()
 
@@ -113,7 +113,7 @@ class TypingTest(DispatchTestCase):
             with self.subTest("focus to " + target):
                 self.real_click(target)
                 self.assertTrue(self.has_focus(target))
-                self.steady(want, settle=0.3)
+                self.steady(want)
         self.assert_no_dialog()
         # The next shift change replaces the typed name.
         self.real_click("+1 semitone")
@@ -122,8 +122,7 @@ class TypingTest(DispatchTestCase):
 
     def has_focus(self, name):
         try:
-            return bench.wait_until(
-                lambda: self.b.focus(self.app.hwnd)["focus"] == self.hwnd(name), 5, 0.05)
+            return bench.wait_until(lambda: self.focused() == self.hwnd(name), 5, 0.05)
         except bench.BenchError:
             return False
 

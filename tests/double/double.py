@@ -21,15 +21,13 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+from files import win_path  # noqa: E402,F401
+
 LOG_NAME = "ffmpeg-double.log"
 CONTROL_NAME = "ffmpeg-double.ini"
 KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output",
         "end_file")
-
-
-def win_path(linux_path):
-    """The Windows name Wine gives a Linux path (through drive Z:)."""
-    return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
 
 
 def read_records(log_path):

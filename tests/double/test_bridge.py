@@ -13,13 +13,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from double import launch, win_path  # noqa: E402
 
-failures = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+from checklist import Checklist  # noqa: E402
 
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what)
-    if not cond:
-        failures.append(what)
+checks = Checklist()
+check = checks.check
 
 
 def streams(ffprobe, path):
@@ -104,11 +102,7 @@ def main():
     code = run("ffmpeg.exe -version", extra={"QB_REAL_FFMPEG": os.path.join(o.work, "absent")})
     check(code == 127, "unstartable Linux ffmpeg gives 127 (got %r)" % code)
 
-    if failures:
-        print("%d failure(s)" % len(failures))
-        return 1
-    print("all passed")
-    return 0
+    return checks.finish()
 
 
 if __name__ == "__main__":

@@ -10,13 +10,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from double import Double, launch, win_path  # noqa: E402
 
-failures = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+from checklist import Checklist  # noqa: E402
 
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what)
-    if not cond:
-        failures.append(what)
+checks = Checklist()
+check = checks.check
 
 
 def main():
@@ -116,11 +114,7 @@ def main():
         check(False, "held run ends once the file exists")
     d.clear_control()
 
-    if failures:
-        print("%d failure(s)" % len(failures))
-        return 1
-    print("all passed")
-    return 0
+    return checks.finish()
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ that an octave too many or too few shows), the duration, frame size and frame
 count kept, the title tags gone; in every case the input byte for byte as it
 was and no other file in its folder."""
 
-import hashlib
 import os
 import shutil
 import sys
@@ -22,6 +21,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
 sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
 
 import jobkit  # noqa: E402
+import program  # noqa: E402
+from files import sha256  # noqa: E402
 import media  # noqa: E402
 from dispatch_bench import (FILENAME_BOX, FILTER_LIST, DispatchTestCase, bench,  # noqa: E402
                             linux_path, output_for, win_path)
@@ -92,13 +93,8 @@ RECORDING_PACKAGE = "sonic-pi-samples"
 RECORDING = "/usr/share/sonic-pi/samples/guit_em9.flac"  # an E minor 9 chord, 10 s
 RECORDING_SHIFTS = (3, -5)
 
-DONE, FAILED = jobkit.MSG_E[:2], jobkit.MSG_F[:2]
+DONE, FAILED = program.MSG_E[:2], program.MSG_F[:2]
 MESSAGES = {"E": DONE, "F": FAILED}
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def expected_frames(info):
@@ -124,10 +120,7 @@ class EndToEndTest(DispatchTestCase):
         if not media.available():
             raise unittest.SkipTest("needs the machine's ffmpeg and ffprobe")
         super().setUpClass()
-        cls.bridge = os.environ.get("QB_BRIDGE_DIR") or os.path.join(cls.b.build_dir, "bridge")
-        for name in ("ffmpeg.exe", "ffmpeg.exe.so"):
-            if not os.path.isfile(os.path.join(cls.bridge, name)):
-                raise bench.BenchError("the bridge is not built: no %s in %s" % (name, cls.bridge))
+        cls.bridge = jobkit.bridge_dir()
         cls.work = tempfile.mkdtemp(prefix="qb media ")
         cls.addClassCleanup(shutil.rmtree, cls.work, True)
         folder = os.path.join(cls.work, "programma")
@@ -142,10 +135,7 @@ class EndToEndTest(DispatchTestCase):
     @classmethod
     def close_program(cls):
         """After all its jobs the program still ends as it should."""
-        for d in cls.b.dialogs(cls.app.win_pid):
-            cls.b.close_dialog(d)
-        cls.b.send(cls.app.hwnd, bench.WM_CLOSE)
-        code = cls.app.wait(30)
+        code = cls.b.end(cls.app, 30)
         if code != 0:
             raise AssertionError("the program ended with exit value %s" % code)
 

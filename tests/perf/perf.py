@@ -21,15 +21,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
-from bench import Bench  # noqa: E402
+from bench import MAIN_CLASS as PRODUCT_CLASS, Bench  # noqa: E402
+from files import win_path as windows_path  # noqa: E402
+from program import MSG_E  # noqa: E402
 
-PRODUCT_CLASS = "QuirnPitchShifter"
 MINIMAL_CLASS = "QuirnPerfMinimal"
-SUCCESS_TEXT = "Conversione completata."
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+SUCCESS_TEXT = MSG_E[0]
 
 
 def quantile(values, q):

@@ -19,12 +19,10 @@
 #include <vector>
 
 #include "command_line.h"
+#include "handles.h"  // the program's control identifiers
 
 namespace {
 
-constexpr int kIdSemitoneUp = 107;
-constexpr int kIdConvert = 113;
-constexpr int kIdOutput = 104;
 constexpr DWORD kReadyTimeoutMs = 60000;
 constexpr DWORD kConversionTimeoutMs = 600000;
 

@@ -6,18 +6,7 @@
 #include <string>
 
 #include "command_line.h"
-#include "controls.h"
 #include "output_name.h"
-
-// The rules library also holds the operations on controls; the benchmark
-// calls none of them, but the linker wants them.
-void SetPitchDisplayText(const std::wstring&) {}
-std::wstring GetCustomFieldText() { return {}; }
-void SetCustomFieldText(const std::wstring&) {}
-void SelectPresetRow(int) {}
-void ShowWarningBox(const std::wstring&, const std::wstring&) {}
-std::wstring GetInputFieldText() { return {}; }
-void SetOutputFieldText(const std::wstring&) {}
 
 namespace {
 

@@ -73,10 +73,9 @@ std::string Describe(const Args& args) {
   return text;
 }
 
-TEST(Quoting, SurrogatePairIsTwoUnits) {
-  // Otherwise the table would not carry the non-BMP case it means to.
-  EXPECT_EQ(std::wstring(L"\U0001F3B5").size(), 2u);
-}
+// Otherwise the table would not carry the non-BMP case it means to.
+static_assert(sizeof L"\U0001F3B5" == 3 * sizeof(wchar_t),
+              "a character outside the BMP must be a surrogate pair here");
 
 TEST(Quoting, CommandLineToArgvWGivesPathsBack) {
   for (const ConversionRequest& r : Requests()) {

@@ -19,18 +19,19 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
-sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
 
 import releasekit  # noqa: E402
+import jobkit  # noqa: E402
 import media  # noqa: E402
+import program  # noqa: E402
 from dispatch_bench import DispatchTestCase, bench, linux_path, output_for, win_path  # noqa: E402
 
 FFMPEG = media.FFMPEG
 SHIFT = 3
 TOLERANCE_CENTS = 5.0
-DONE = ("Successo", "Conversione completata.")
-NOT_STARTED = ("Errore", "Impossibile avviare ffmpeg.exe. "
-                         "Verifica che ffmpeg sia accessibile nel PATH.")
+DONE = program.MSG_E[1::-1]  # (title, text), as the boxes are listed here
+NOT_STARTED = program.MSG_G[1::-1]
 BOM = b"\xef\xbb\xbf"
 
 
@@ -50,10 +51,7 @@ class UnpackedReleaseTest(DispatchTestCase):
         cls.dist = releasekit.make_release(cls.work)
         cls.zip = os.path.join(cls.dist, releasekit.ZIP_NAME)
         super().setUpClass()
-        cls.bridge = os.environ.get("QB_BRIDGE_DIR") or os.path.join(cls.b.build_dir, "bridge")
-        for name in ("ffmpeg.exe", "ffmpeg.exe.so"):
-            if not os.path.isfile(os.path.join(cls.bridge, name)):
-                raise bench.BenchError("the bridge is not built: no %s in %s" % (name, cls.bridge))
+        cls.bridge = jobkit.bridge_dir()
         cls.media = os.path.join(cls.work, "I miei video à")
         os.makedirs(cls.media)
         cls.clip = os.path.join(cls.media, "canzone à.mp4")
@@ -88,8 +86,7 @@ class UnpackedReleaseTest(DispatchTestCase):
             seen = [(d["text"], d["message"]) for d in self.dialogs()]
             self.b.close_dialog(box)
             self.assertTrue(self.b.info(self.hwnd("convert"))["enabled"])
-            self.b.send(app.hwnd, bench.WM_CLOSE)
-            self.assertEqual(app.wait(30), 0)
+            self.assertEqual(self.b.end(app, 30), 0)
             return seen, output
         finally:
             app.kill()

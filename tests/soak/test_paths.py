@@ -107,7 +107,6 @@ class DoublePathTest(soakkit.SoakTestCase):
                                  jobkit.command_line(win_path(clip), pitch, want_out))
 
 
-@unittest.skipUnless(soakkit.bridge_ready(), "needs the machine's ffmpeg and the bridge")
 class RealConverterTest(soakkit.SoakTestCase):
     """The machine's ffmpeg through the winelib bridge."""
 
@@ -117,6 +116,9 @@ class RealConverterTest(soakkit.SoakTestCase):
         cls.folder = jobkit.app_folder(cls.work, "app", converter="bridge")
         cls.env = {"WINEDLLPATH": jobkit.bridge_dir()}
 
+    def setUp(self):
+        self.answers = []
+
     def convert(self, clip, pitch, output=None, remove_input=False, timeout=120):
         app, w = self.launch(self.folder, env=self.env)
         w.request(win_path(clip), pitch, output)
@@ -124,12 +126,11 @@ class RealConverterTest(soakkit.SoakTestCase):
         if remove_input:
             os.remove(clip)
         w.press()
-        self.responsive(app)
+        self.answers.append(self.responsive(app))
         got = self.take_box(w, timeout=timeout)
-        self.responsive(app)
+        self.answers.append(self.responsive(app))
         self.assertTrue(w.idle())
-        self.end_program(app)
-        self.assertEqual(app.exit_code, 0)
+        self.assertEqual(self.end_program(app), 0)
         return got, derived
 
     def test_failures(self):
@@ -157,6 +158,7 @@ class RealConverterTest(soakkit.SoakTestCase):
                 else:
                     self.assertEqual(soakkit.sha256(clip), before, "input file changed")
                 self.assertEqual(soakkit.listing(media), files, "files changed")
+        self.assertAnswersQuick(self.answers)
 
     def test_outside_bmp(self):
         folder = os.path.join(self.work, NOTE + " real")
@@ -173,6 +175,7 @@ class RealConverterTest(soakkit.SoakTestCase):
         self.assertEqual(soakkit.sha256(clip), before, "input file changed")
         self.assertEqual(soakkit.listing(folder),
                          {os.path.basename(clip), os.path.basename(out)})
+        self.assertAnswersQuick(self.answers)
 
 
 if __name__ == "__main__":

@@ -37,13 +37,15 @@ class RepeatTest(soakkit.SoakTestCase):
         w.request(inp, -4, out)
         files = soakkit.listing(media)
 
+        answers = []
+
         def one_job():
             w.press()
             # While the job runs, and after: the window answers at once.
-            latency = self.responsive(app)
+            answers.append(self.responsive(app))
             got = self.take_box(w)
             self.assertEqual(got, jobkit.MSG_E)
-            return max(latency, self.responsive(app))
+            answers.append(self.responsive(app))
 
         def counts():
             return b.resources(app.win_pid, app.hwnd)
@@ -64,17 +66,19 @@ class RepeatTest(soakkit.SoakTestCase):
             self.assertGreaterEqual(start[key], 1 if key != "gdi" else 0,
                                     "%s not counted: %r" % (key, start))
         samples = [(0, start)]
-        worst = 0.0
         t0 = time.monotonic()
         for i in range(1, JOBS + 1):
-            worst = max(worst, one_job())
+            one_job()
             if i % 50 == 0 or i == JOBS:
                 samples.append((i, settled(start)))
         took = time.monotonic() - t0
         end = samples[-1][1]
 
-        print("\n%d jobs in %.1f s (%.2f s each), slowest WM_NULL answer %.3f s"
-              % (JOBS, took, took / JOBS, worst), file=sys.stderr)
+        ordered = sorted(answers)
+        print("\n%d jobs in %.1f s (%.2f s each), WM_NULL answers: median %.3f s, "
+              "95th percentile %.3f s, slowest %.3f s"
+              % (JOBS, took, took / JOBS, ordered[len(ordered) // 2],
+                 ordered[int(len(ordered) * 0.95)], ordered[-1]), file=sys.stderr)
         print("after job  " + "  ".join("%8s" % k for k in COUNTS), file=sys.stderr)
         for i, c in samples:
             print("%9d  " % i + "  ".join("%8d" % c[k] for k in COUNTS), file=sys.stderr)
@@ -88,6 +92,7 @@ class RepeatTest(soakkit.SoakTestCase):
         for key in COUNTS:
             self.assertEqual(end[key], start[key], "%s: %d before, %d after %d jobs"
                              % (key, start[key], end[key], JOBS))
+        self.assertAnswersQuick(answers)
         self.assertEqual(w.boxes(), [])
         self.assertTrue(w.idle())
         self.assertEqual(soakkit.sha256(clip), before_hash, "input file changed")

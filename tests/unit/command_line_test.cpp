@@ -53,23 +53,21 @@ TEST(BuildFFmpegCommandLine, WorkedExample) {
   EXPECT_EQ(line.size(), 327u);
 }
 
-// The fixed pieces of the line in order, with the lengths the converter's
-// documentation of this line gives them; the variable pieces sit between.
+// The fixed pieces of the line in order; the variable pieces sit between.
+// Together they are 252 characters long, as the converter's documentation of
+// this line gives them (checked against the built line below).
 struct FixedPiece {
   const wchar_t* text;
-  size_t length;
 };
-const FixedPiece kLead = {L"ffmpeg.exe -v error -stats -i ", 30};
-const FixedPiece kAfterInput = {L" ", 1};
-const FixedPiece kAudioFilter = {L"-af \"rubberband=pitch=", 22};
-const FixedPiece kAfterRatio = {L":tempo=1,adelay=30:all=1\" ", 26};
-const FixedPiece kVideoFilter = {L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" ",
-                                 61};
+const FixedPiece kLead = {L"ffmpeg.exe -v error -stats -i "};
+const FixedPiece kAfterInput = {L" "};
+const FixedPiece kAudioFilter = {L"-af \"rubberband=pitch="};
+const FixedPiece kAfterRatio = {L":tempo=1,adelay=30:all=1\" "};
+const FixedPiece kVideoFilter = {
+    L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" "};
 const FixedPiece kVideoCodec = {
-    L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 ", 72};
-const FixedPiece kAudioCodec = {L"-c:a libmp3lame -q:a 4 -map_metadata -1 ", 40};
-const FixedPiece* const kFixedPieces[] = {&kLead,        &kAfterInput, &kAudioFilter, &kAfterRatio,
-                                          &kVideoFilter, &kVideoCodec, &kAudioCodec};
+    L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "};
+const FixedPiece kAudioCodec = {L"-c:a libmp3lame -q:a 4 -map_metadata -1 "};
 
 // Paths that need no escaping: only the two added quotes surround them.
 // Nothing in them may be normalised (slashes, case, prefixes, length).
@@ -101,15 +99,6 @@ const struct PlainRequest {
   }
   pos += expected.size();
   return ::testing::AssertionSuccess();
-}
-
-TEST(BuildFFmpegCommandLine, FixedPiecesHaveTheirLengths) {
-  size_t total = 0;
-  for (const FixedPiece* p : kFixedPieces) {
-    EXPECT_EQ(std::wcslen(p->text), p->length) << p->text;
-    total += p->length;
-  }
-  EXPECT_EQ(total, 252u);
 }
 
 TEST(BuildFFmpegCommandLine, TenPiecesInOrderAndNothingElse) {

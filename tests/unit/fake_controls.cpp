@@ -33,7 +33,10 @@ void SetCustomFieldText(const std::wstring& text) {
   ApplyCustomValue();
 }
 
-void SelectPresetRow(int row) { fake.presetRow = row; }
+void SelectPresetRow(int row) {
+  fake.presetRow = row;
+  fake.selectedRow = row;
+}
 
 void ShowWarningBox(const std::wstring& text, const std::wstring& title) {
   fake.warnings.push_back(text);

@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+constexpr int kNoRow = -100;
+
 struct FakeWindow {
   std::wstring pitchDisplay = L"0";
   std::wstring customField = L"0";
   int presetRow = 0;
+  // The row the program last selected (SelectPresetRow), kNoRow before any:
+  // a pick by the user moves presetRow but is not the program's doing.
+  int selectedRow = kNoRow;
   std::wstring inputField;
   std::wstring outputField = L"output.mp4";
   std::vector<std::wstring> warnings;  // text of each warning box, in order

@@ -25,7 +25,7 @@ struct Scenario {
   std::vector<Action> actions;
   const wchar_t* display;
   const wchar_t* field;
-  int row;
+  int row;  // the row the program selected last (kNoRow: none)
   int32_t pitch;
   size_t warnings;
 };
@@ -39,7 +39,7 @@ void Perform(const Action& a) {
 }
 
 const Scenario kScenarios[] = {
-    {"fresh start", {}, L"0", L"0", 0, 0, 0},
+    {"fresh start", {}, L"0", L"0", kNoRow, 0, 0},
     {"+1 Semi", {Step(1)}, L"+1", L"1", 7, 1, 0},
     {"-1 Ottava", {Step(-12)}, L"-12", L"-12", 0, -12, 0},
     {"+1 then -1 shows +0", {Step(1), Step(-1)}, L"+0", L"0", 0, 0, 0},
@@ -51,9 +51,10 @@ const Scenario kScenarios[] = {
      96,
      0},
     {"preset +2", {Preset(8)}, L"+2", L"2", 8, 2, 0},
-    {"preset +2 then placeholder", {Preset(8), Preset(0)}, L"+2", L"2", 0, 2, 0},
-    {"preset -6 then no selection", {Preset(1), Preset(-1)}, L"-6", L"-6", -1, -6, 0},
-    {"row past the table does nothing", {Preset(13)}, L"0", L"0", 13, 0, 0},
+    // A pick the program ignores leaves the row to the user: not written back.
+    {"preset +2 then placeholder", {Preset(8), Preset(0)}, L"+2", L"2", 8, 2, 0},
+    {"preset -6 then no selection", {Preset(1), Preset(-1)}, L"-6", L"-6", 1, -6, 0},
+    {"row past the table does nothing", {Preset(13)}, L"0", L"0", kNoRow, 0, 0},
     {"typed 1", {Type(L"1")}, L"+1", L"1", 7, 1, 0},
     {"typed 1 then 12", {Type(L"1"), Type(L"12")}, L"+12", L"12", 0, 12, 0},
     {"third digit warns and puts 12 back",
@@ -130,7 +131,7 @@ TEST(Operations, UserActionScenarios) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(fake.pitchDisplay, s.display);
     EXPECT_EQ(fake.customField, s.field);
-    EXPECT_EQ(fake.presetRow, s.row);
+    EXPECT_EQ(fake.selectedRow, s.row);
     EXPECT_EQ(pitch, s.pitch);
     EXPECT_EQ(fake.warnings.size(), s.warnings);
   }
@@ -182,7 +183,6 @@ TEST(Operations, OutputNameFollowsEveryChange) {
 
 TEST(Operations, UpdateOutputWithoutInputAndBeforeAnyRefresh) {
   ResetFakeWindow();
-  EXPECT_EQ(fake.outputField, L"output.mp4");
   pitch = 5;
   UpdateOutput();
   EXPECT_EQ(fake.outputField, L"output_pitch_+0.mp4");

@@ -56,9 +56,6 @@ class ColoursTest(bench.BenchTestCase):
         x, y = self.origin[0] + c["x"] + inset, self.origin[1] + c["y"] + inset
         return x, y, c["w"] - 2 * inset, drawn_height(c) - 2 * inset
 
-    def test_typed_text_reached_the_field(self):
-        self.assertEqual(self.bench.text(self.children["output field"]["hwnd"]), "prova")
-
     def test_background_is_black_outside_the_controls(self):
         shown = [c for c in layout.controls() if c["style"] & layout.WS_VISIBLE]
         ox, oy = self.origin

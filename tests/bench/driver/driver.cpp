@@ -223,6 +223,8 @@ class Driver {
             {"refcontrol", &Driver::RefControl},
             {"refdefproc", &Driver::RefDefProc},
             {"resources", &Driver::Resources},
+            {"watch", &Driver::Watch},
+            {"processes", &Driver::Processes},
         };
     if (f.empty()) return Error("empty command");
     auto it = commands.find(f[0]);
@@ -370,6 +372,74 @@ class Driver {
   std::string Click(const std::vector<std::string>& f) {
     BOOL ok = PostMessageW(Arg(f, 1), BM_CLICK, 0, 0);
     return Obj().Bool("ok", ok).Json();
+  }
+
+  // processes NAME: the ids of the running processes of that executable name.
+  std::string Processes(const std::vector<std::string>& f) {
+    const std::wstring name = Str(f, 1);
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return Error("no process snapshot");
+    std::vector<std::string> ids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snap, &entry); more; more = Process32NextW(snap, &entry)) {
+      if (_wcsicmp(entry.szExeFile, name.c_str()) == 0)
+        ids.push_back(std::to_string(entry.th32ProcessID));
+    }
+    CloseHandle(snap);
+    return Obj().Bool("ok", true).Add("pids", List(ids)).Json();
+  }
+
+  // watch MS CLICK PING HWND...: posts BM_CLICK to CLICK (0: none), then for
+  // MS milliseconds samples whether each HWND is visible and enabled and, with
+  // PING, how long the thread of PING takes to answer WM_NULL. Every sample is
+  // taken here, a few milliseconds apart, so none carries a round trip of the
+  // bench's pipe; the answer holds the changes of state only.
+  std::string Watch(const std::vector<std::string>& f) {
+    const double span = static_cast<double>(Num(f, 1));
+    HWND click = Arg(f, 2), ping = Arg(f, 3);
+    std::vector<HWND> targets;
+    for (size_t i = 4; i < f.size(); ++i) targets.push_back(Arg(f, i));
+    LARGE_INTEGER frequency{}, start{};
+    QueryPerformanceFrequency(&frequency);
+    auto elapsed = [&] {
+      LARGE_INTEGER t{};
+      QueryPerformanceCounter(&t);
+      return static_cast<double>(t.QuadPart - start.QuadPart) * 1000.0 /
+             static_cast<double>(frequency.QuadPart);
+    };
+    auto ms = [](double v) { return std::to_string(static_cast<long long>(v * 10) / 10.0); };
+    if (click && !PostMessageW(click, BM_CLICK, 0, 0)) return Error("BM_CLICK not posted");
+    QueryPerformanceCounter(&start);
+    std::vector<std::string> changes, pings;
+    std::string last;
+    long long samples = 0;
+    for (double t = 0; t < span; t = elapsed()) {
+      std::string state;
+      std::vector<std::string> flags;
+      for (HWND h : targets) {
+        const bool visible = IsWindowVisible(h), enabled = IsWindowEnabled(h);
+        state += visible ? 'v' : '-';
+        state += enabled ? 'e' : '-';
+        flags.push_back(List({visible ? "true" : "false", enabled ? "true" : "false"}));
+      }
+      if (state != last) changes.push_back(List({ms(t), List(flags)}));
+      last = state;
+      if (ping) {
+        const double before = elapsed();
+        DWORD_PTR r = 0;
+        const BOOL answered = SendMessageTimeoutW(ping, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
+        pings.push_back(answered ? ms(elapsed() - before) : "-1");
+      }
+      ++samples;
+      Sleep(5);
+    }
+    return Obj()
+        .Bool("ok", true)
+        .Int("samples", samples)
+        .Add("changes", List(changes))
+        .Add("pings", List(pings))
+        .Json();
   }
 
   // select HWND ROW: what picking a row does: the selection, then CBN_SELCHANGE

@@ -1,5 +1,6 @@
-// The rules' sources also hold the control-bound operations; the fuzzers call
-// only the pure functions, so these controls never answer anything.
+// The rules' sources also hold the control-bound operations; the fuzzers and
+// the benchmark call only the pure functions, so these controls never answer
+// anything. The unit tests link a fake that behaves (tests/unit).
 #include "controls.h"
 
 void SetPitchDisplayText(const std::wstring&) {}

@@ -1,0 +1,31 @@
+"""What the tests know of the program's own texts and names: every message
+box it shows (text, title, the icon the driver names) and the identifier of
+each control, from the one layout table."""
+
+import layout
+
+# (text, title, icon)
+MSG_A = ("Seleziona un file video.", "Errore", "exclamation")
+MSG_B = ("Imposta tonalit\u00e0 diversa da 0.", "Errore", "exclamation")
+MSG_C = ("Il percorso di input e di output sono identici. Scegli un nome di file diverso per "
+         "l'output.", "Errore di Sovrascrittura", "hand")
+MSG_EXISTS = ("Il file di output esiste gi\u00e0. Scegli un nome di file diverso per l'output.",
+              "Errore di Sovrascrittura", "hand")
+MSG_E = ("Conversione completata.", "Successo", "asterisk")
+MSG_F = ("Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", "Errore", "hand")
+MSG_G = ("Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.", "Errore",
+         "hand")
+MSG_RANGE = ("Il valore deve essere compreso tra -99 e +99 semitoni.", "Errore Input Tonalit\u00e0",
+             "exclamation")
+
+
+def msg_code(code):
+    """The report of a result code that has no message of its own."""
+    number = "%d" % code if code < 0x10000 else "0x%08X" % code
+    return ("La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice %s." % number,
+            "Errore", "hand")
+
+
+def control_id(name):
+    """The identifier of a control, by its name in the layout."""
+    return next(c["id"] for c in layout.controls() if c["name"] == name)
