@@ -13,12 +13,8 @@ packages=(
   xvfb xdotool imagemagick x11-utils x11-xserver-utils
   ffmpeg fonts-open-sans fonts-wine
   locales-all
-<<<<<<< HEAD
-  python3
-  sonic-pi-samples
-=======
   python3 git unzip
->>>>>>> release
+  sonic-pi-samples
 )
 
 missing=()
