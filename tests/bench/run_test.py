@@ -22,10 +22,10 @@ def main(argv):
     path = os.path.abspath(argv[1])
     sys.path.insert(0, os.path.dirname(path))
     name = os.path.splitext(os.path.basename(path))[0]
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(found)
     sys.modules[name] = module
-    spec.loader.exec_module(module)
+    found.loader.exec_module(module)
     program = unittest.main(module=module, argv=[path] + argv[2:], exit=False)
     result = program.result
     if not result.wasSuccessful():
