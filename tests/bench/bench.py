@@ -23,6 +23,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -301,12 +302,33 @@ class Bench:
             args += ["-e", "keycode %d = U%04X U%04X" % (code, ord(letter), ord(letter.upper()))]
         self._x(*args)
 
-    def _start_driver(self):
-        self._driver = subprocess.Popen(
-            ["wine", self.driver_exe], env=self.wine_env(), stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE, stderr=self._log("driver.log"),
-            preexec_fn=_die_with_parent)
-        hello = self._read_answer(60)
+    def _start_driver(self, attempts=2):
+        # Wine now and then loses a process at its very start (seen once in
+        # CI, never in hundreds of tries here). The driver is the bench's own
+        # tool, so one such loss is told and tried again; the program's
+        # starts are never retried.
+        for attempt in range(1, attempts + 1):
+            name = "driver.log" if attempt == 1 else "driver-%d.log" % attempt
+            self._pending = b""
+            self._driver = subprocess.Popen(
+                ["wine", self.driver_exe], env=self.wine_env(), stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE, stderr=self._log(name),
+                preexec_fn=_die_with_parent)
+            try:
+                hello = self._read_answer(60)
+                break
+            except BenchError as e:
+                self._driver.kill()
+                code = self._driver.wait()
+                self._driver.stdout.close()
+                self._driver = None
+                with open(os.path.join(self.tmp, name), errors="replace") as f:
+                    told = "bench driver did not start (%s, exit code %s); its output:\n%s" % (
+                        e, code, f.read()[-4000:])
+                if attempt == attempts:
+                    raise BenchError(told)
+                print(told + "\ntrying again", file=sys.stderr, flush=True)
+                self._wineserver_kill()
         if not hello.get("ok"):
             raise BenchError("driver did not start: %r" % hello)
 
@@ -482,17 +504,21 @@ class Bench:
     def wait_gone(self, hwnd, timeout=DEFAULT_TIMEOUT):
         self.call("gone", hwnd, int(timeout * 1000), timeout=timeout + 30)
 
-    def watch(self, seconds, hwnds, click=0, ping=0):
+    def watch(self, seconds, hwnds, click=0, ping=0, click_after=0.0):
         """Samples, inside the driver, whether each of hwnds is visible and
-        enabled for the given seconds, after posting BM_CLICK to click (0:
-        none); with ping, also how long that window's thread takes to answer
-        WM_NULL at each sample. Returns (changes, pings): changes are
-        (seconds, [(visible, enabled) per hwnd]) from the first sample on,
-        pings the answer times in seconds (None: no answer in 10 s)."""
-        r = self.call("watch", int(seconds * 1000), click, ping, *hwnds, timeout=seconds + 90)
+        enabled for the given seconds, posting BM_CLICK to click (0: none)
+        click_after seconds in (0: before the first sample); with ping, also
+        how long that window's thread takes to answer WM_NULL at each sample.
+        Returns (changes, pings, clicked): changes are (seconds, [(visible,
+        enabled) per hwnd]) from the first sample on, pings the answer times in
+        seconds (None: no answer in 10 s), clicked when the click was posted
+        (None: never)."""
+        r = self.call("watch", int(seconds * 1000), click, int(click_after * 1000), ping, *hwnds,
+                      timeout=seconds + 90)
         changes = [(t / 1000.0, [tuple(s) for s in states]) for t, states in r["changes"]]
         pings = [None if p < 0 else p / 1000.0 for p in r["pings"]]
-        return changes, pings
+        clicked = None if r["clicked"] < 0 else r["clicked"] / 1000.0
+        return changes, pings, clicked
 
     def processes(self, exe_name):
         """Windows ids of the running processes of an executable name."""

@@ -65,13 +65,16 @@ class SelfTest(bench.BenchTestCase):
                 self.assertEqual(self.bench.dialogs(self.app.win_pid), [])
 
     def test_watch_and_processes(self):
-        # The button's box disables the window: seen from the press on.
-        changes, pings = self.bench.watch(1.5, [self.app.hwnd], click=self.button,
-                                          ping=self.label)
+        # The button's box disables the window. The click goes 0.3 s in, so
+        # the samples before it must show the window still enabled.
+        changes, pings, clicked = self.bench.watch(1.5, [self.app.hwnd], click=self.button,
+                                                   ping=self.label, click_after=0.3)
         try:
-            self.assertEqual(changes[0][1], [(True, True)], changes)
+            self.assertIsNotNone(clicked)
+            self.assertGreaterEqual(clicked, 0.3)
+            self.assertEqual(changes[0], (0.0, [(True, True)]), changes)
             self.assertEqual(changes[-1][1], [(True, False)], changes)
-            self.assertGreater(changes[-1][0], 0.0)
+            self.assertGreaterEqual(changes[-1][0], clicked, changes)
             self.assertTrue(pings and all(p is not None and p < 1.0 for p in pings), pings)
         finally:
             self.bench.close_dialog(self.bench.wait_dialog(self.app.win_pid)[0])

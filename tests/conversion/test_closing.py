@@ -55,8 +55,8 @@ class ClosingDuringJobTest(jobkit.JobTestCase):
         w = jobkit.Window(b, app)
         try:
             w.request(win_path(os.path.join(self.work, "in.mp4")), 7, win_path(out))
-            changes, pings = b.watch(WATCH_S, [w.progress, w.convert], click=w.convert,
-                                     ping=app.hwnd)
+            changes, pings, _ = b.watch(WATCH_S, [w.progress, w.convert], click=w.convert,
+                                        ping=app.hwnd)
             recs = d.wait_records(1)
             self.assertEqual(len(recs), 1, "converter not started")
 

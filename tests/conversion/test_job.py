@@ -96,7 +96,7 @@ class JobTest(jobkit.JobTestCase):
             try:
                 w.request(inp, 5, out)
                 # Sampled inside the driver from the press on, a few ms apart.
-                changes, _ = b.watch(2.5, [w.progress, w.convert], click=w.convert)
+                changes, _, _ = b.watch(2.5, [w.progress, w.convert], click=w.convert)
                 self.assertTrue(self.double.wait_records(1), "converter not started")
 
                 # Changes while busy work as usual but do not reach the job.

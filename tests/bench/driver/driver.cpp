@@ -390,16 +390,18 @@ class Driver {
     return Obj().Bool("ok", true).Add("pids", List(ids)).Json();
   }
 
-  // watch MS CLICK PING HWND...: posts BM_CLICK to CLICK (0: none), then for
-  // MS milliseconds samples whether each HWND is visible and enabled and, with
-  // PING, how long the thread of PING takes to answer WM_NULL. Every sample is
-  // taken here, a few milliseconds apart, so none carries a round trip of the
-  // bench's pipe; the answer holds the changes of state only.
+  // watch MS CLICK AFTER PING HWND...: for MS milliseconds samples whether
+  // each HWND is visible and enabled and, with PING, how long the thread of
+  // PING takes to answer WM_NULL; posts BM_CLICK to CLICK (0: none) AFTER
+  // milliseconds in (0: before the first sample). Every sample is taken here,
+  // a few milliseconds apart, so none carries a round trip of the bench's
+  // pipe; the answer holds the changes of state and when the click went.
   std::string Watch(const std::vector<std::string>& f) {
     const double span = static_cast<double>(Num(f, 1));
-    HWND click = Arg(f, 2), ping = Arg(f, 3);
+    HWND click = Arg(f, 2), ping = Arg(f, 4);
+    const double click_after = static_cast<double>(Num(f, 3));
     std::vector<HWND> targets;
-    for (size_t i = 4; i < f.size(); ++i) targets.push_back(Arg(f, i));
+    for (size_t i = 5; i < f.size(); ++i) targets.push_back(Arg(f, i));
     LARGE_INTEGER frequency{}, start{};
     QueryPerformanceFrequency(&frequency);
     auto elapsed = [&] {
@@ -409,12 +411,16 @@ class Driver {
              static_cast<double>(frequency.QuadPart);
     };
     auto ms = [](double v) { return std::to_string(static_cast<long long>(v * 10) / 10.0); };
-    if (click && !PostMessageW(click, BM_CLICK, 0, 0)) return Error("BM_CLICK not posted");
     QueryPerformanceCounter(&start);
     std::vector<std::string> changes, pings;
     std::string last;
     long long samples = 0;
+    double clicked = -1;
     for (double t = 0; t < span; t = elapsed()) {
+      if (click && clicked < 0 && t >= click_after) {
+        if (!PostMessageW(click, BM_CLICK, 0, 0)) return Error("BM_CLICK not posted");
+        clicked = t;
+      }
       std::string state;
       std::vector<std::string> flags;
       for (HWND h : targets) {
@@ -437,6 +443,7 @@ class Driver {
     return Obj()
         .Bool("ok", true)
         .Int("samples", samples)
+        .Add("clicked", ms(clicked))
         .Add("changes", List(changes))
         .Add("pings", List(pings))
         .Json();
