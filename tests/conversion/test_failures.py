@@ -25,7 +25,6 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import bench  # noqa: E402
 import jobkit  # noqa: E402
 import planted  # noqa: E402
 from jobkit import MSG_E, MSG_F, MSG_G, msg_code, win_path  # noqa: E402
@@ -56,9 +55,7 @@ class FailureCase(jobkit.JobTestCase):
 
     def end(self, app):
         if app.running:
-            jobkit.Window(self.bench, app).close_boxes()
-            self.bench.post(app.hwnd, bench.WM_CLOSE)
-            self.assertEqual(app.wait(), 0)
+            self.assertEqual(self.bench.end(app), 0)
 
     def result(self, w, app, expected, timeout=30.0):
         """The one result message, checked on screen and as asked for, then
