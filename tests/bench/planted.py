@@ -7,8 +7,10 @@ recorded with the owner and flags it was asked for, inside the program.
     planted.records(app)          # dicts, oldest first
     planted.boxes(app)            # the MessageBoxW calls, as asked for
 
-Faults: threads=N (the first N CreateThread calls fail), font_height=H (every
-CreateFontW of height H fails), register_class=NAME, create_window=NAME.
+Faults: threads=N (the first N CreateThread calls fail), processes=N (the
+first N CreateProcessW calls fail), font_height=H (every CreateFontW of
+height H fails), register_class=NAME, create_window=NAME. Every process start
+and every look for a file named ffmpeg.exe is recorded with its result.
 """
 
 import json

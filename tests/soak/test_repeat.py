@@ -11,12 +11,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import soakkit  # noqa: E402
 from soakkit import bench, jobkit, win_path  # noqa: E402
+import planted  # noqa: E402
 
 JOBS = int(os.environ.get("QB_SOAK_JOBS", "200"))
 # First jobs fill the platform's caches (the first message box alone makes
 # about 30 GDI objects that stay); counting starts after them.
 WARM_UP = 3
 COUNTS = ("handles", "threads", "gdi", "user")
+# Under load Wine now and then fails to start a process (seen about once in a
+# thousand jobs, only inside a full loaded run). The program then shows its
+# "cannot start" message, as it should. One such job per run is told and
+# tried again, but only when the program's own calls show the converter
+# found and the start refused by the platform.
+REFUSED_STARTS_ALLOWED = 1
 
 
 class RepeatTest(soakkit.SoakTestCase):
@@ -32,20 +39,41 @@ class RepeatTest(soakkit.SoakTestCase):
         with open(clip, "wb") as f:
             f.write(os.urandom(4096))
         before_hash = soakkit.sha256(clip)
-        app, w = self.launch(folder)
+        # Planted, so that a converter that was not started says why.
+        app = planted.launch(b, exe=os.path.join(folder, "QuirnBrivane.exe"))
+        self.addCleanup(self.end_program, app)
+        w = jobkit.Window(b, app)
+        converter = win_path(os.path.join(folder, "ffmpeg.exe"))
         inp, out = win_path(clip), win_path(os.path.join(media, "clip out.mp4"))
         w.request(inp, -4, out)
         files = soakkit.listing(media)
 
         answers = []
+        refused = []
 
         def one_job():
+            seen = len(planted.records(app))
             w.press()
             # While the job runs, and after: the window answers at once.
             answers.append(self.responsive(app))
             got = self.take_box(w)
-            self.assertEqual(got, jobkit.MSG_E)
             answers.append(self.responsive(app))
+            if got == jobkit.MSG_E:
+                return
+            calls = planted.records(app)[seen:]
+            found = any(r["call"] == "GetFileAttributesW" and r["path"] == converter
+                        and r["attributes"] != 0xFFFFFFFF for r in calls)
+            starts = [r for r in calls if r["call"] == "CreateProcessW"]
+            refused_here = found and [(r["application"], r["failed"]) for r in starts] == [
+                (converter, True)]
+            if got == jobkit.MSG_G and refused_here and len(refused) < REFUSED_STARTS_ALLOWED:
+                refused.append(starts[0]["error"])
+                print("\nthe platform refused to start the converter (error %d); job run again"
+                      % starts[0]["error"], file=sys.stderr)
+                self.assertTrue(w.idle())
+                one_job()
+                return
+            self.fail("job ended with %r; the program's calls: %r" % (got, calls))
 
         def counts():
             return b.resources(app.win_pid, app.hwnd)

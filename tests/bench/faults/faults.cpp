@@ -2,10 +2,13 @@
 // plant.cpp): replaces a few entries of the program's import table so that a
 // test can make one platform call fail, and records every message box the
 // program shows with the owner and flags it asked for. Inert unless
-// QB_FAULTS_LOG is set in the program's environment.
+// QB_FAULTS_LOG is set in the program's environment. Every start of a
+// process and every look for a file named ffmpeg.exe is logged with its
+// result and error code, so that a converter that was not started says why.
 //
 //   QB_FAULTS_LOG             log of JSON lines (Windows path)
 //   QB_FAULT_THREADS=N        the first N CreateThread calls fail
+//   QB_FAULT_PROCESSES=N      the first N CreateProcessW calls fail
 //   QB_FAULT_FONT_HEIGHT=H    every CreateFontW of height H fails
 //   QB_FAULT_REGISTER_CLASS=C RegisterClassExW of class C fails
 //   QB_FAULT_CREATE_WINDOW=C  CreateWindowExW of class C fails
@@ -26,6 +29,7 @@ std::wstring Env(const wchar_t* name) {
 
 std::wstring logPath;
 LONG threadFailuresLeft = 0;
+LONG processFailuresLeft = 0;
 int failFontHeight = 0;
 std::wstring failRegisterClass;
 std::wstring failCreateWindow;
@@ -77,6 +81,8 @@ decltype(&CreateFontW) realCreateFontW;
 decltype(&RegisterClassExW) realRegisterClassExW;
 decltype(&CreateWindowExW) realCreateWindowExW;
 decltype(&MessageBoxW) realMessageBoxW;
+decltype(&CreateProcessW) realCreateProcessW;
+decltype(&GetFileAttributesW) realGetFileAttributesW;
 
 HANDLE WINAPI FakeCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
@@ -142,6 +148,33 @@ int WINAPI FakeMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
   return answer;
 }
 
+BOOL WINAPI FakeCreateProcessW(LPCWSTR application, LPWSTR line, LPSECURITY_ATTRIBUTES process,
+                               LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags,
+                               LPVOID environment, LPCWSTR dir, LPSTARTUPINFOW startup,
+                               LPPROCESS_INFORMATION info) {
+  const bool fail = InterlockedDecrement(&processFailuresLeft) >= 0;
+  const BOOL ok = !fail && realCreateProcessW(application, line, process, thread, inherit, flags,
+                                              environment, dir, startup, info);
+  const DWORD error = ok ? 0 : fail ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
+  Log("\"call\":\"CreateProcessW\",\"application\":" + Json(application ? application : L"") +
+      ",\"failed\":" + (ok ? "false" : "true") + ",\"error\":" + Number(error));
+  SetLastError(error);
+  return ok;
+}
+
+DWORD WINAPI FakeGetFileAttributesW(LPCWSTR path) {
+  const DWORD attributes = realGetFileAttributesW(path);
+  const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+  const std::wstring name = path ? path : L"";
+  const std::wstring tail = L"ffmpeg.exe";
+  if (name.size() >= tail.size() &&
+      _wcsicmp(name.c_str() + name.size() - tail.size(), tail.c_str()) == 0)
+    Log("\"call\":\"GetFileAttributesW\",\"path\":" + Json(name) +
+        ",\"attributes\":" + Number(attributes) + ",\"error\":" + Number(error));
+  SetLastError(error);
+  return attributes;
+}
+
 struct Replacement {
   const char* name;
   void* fake;
@@ -183,6 +216,7 @@ void Plant() {
   logPath = Env(L"QB_FAULTS_LOG");
   if (logPath.empty()) return;
   threadFailuresLeft = _wtoi(Env(L"QB_FAULT_THREADS").c_str());
+  processFailuresLeft = _wtoi(Env(L"QB_FAULT_PROCESSES").c_str());
   failFontHeight = _wtoi(Env(L"QB_FAULT_FONT_HEIGHT").c_str());
   failRegisterClass = Env(L"QB_FAULT_REGISTER_CLASS");
   failCreateWindow = Env(L"QB_FAULT_CREATE_WINDOW");
@@ -197,6 +231,10 @@ void Plant() {
        reinterpret_cast<void**>(&realCreateWindowExW)},
       {"MessageBoxW", reinterpret_cast<void*>(&FakeMessageBoxW),
        reinterpret_cast<void**>(&realMessageBoxW)},
+      {"CreateProcessW", reinterpret_cast<void*>(&FakeCreateProcessW),
+       reinterpret_cast<void**>(&realCreateProcessW)},
+      {"GetFileAttributesW", reinterpret_cast<void*>(&FakeGetFileAttributesW),
+       reinterpret_cast<void**>(&realGetFileAttributesW)},
   };
   const std::string patched =
       PatchImports(replacements, sizeof replacements / sizeof *replacements);
