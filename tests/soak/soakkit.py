@@ -12,6 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
 
 import jobkit  # noqa: E402
+import planted  # noqa: E402
 from files import linux_path, listing, sha256  # noqa: E402,F401
 from jobkit import bench, win_path  # noqa: E402,F401
 
@@ -50,8 +51,12 @@ class SoakTestCase(jobkit.JobTestCase):
                         "/d", "N", "/f"], env=cls.bench.wine_env(), check=True,
                        stdin=subprocess.DEVNULL, capture_output=True)
 
-    def launch(self, folder, env=None):
-        app = self.bench.launch(exe=os.path.join(folder, "QuirnBrivane.exe"), env=env)
+    def launch(self, folder, env=None, faults_dll=False):
+        """The program of folder and its window; with faults_dll, run with the
+        fault DLL planted, which records the program's platform calls."""
+        exe = os.path.join(folder, "QuirnBrivane.exe")
+        app = (planted.launch(self.bench, exe=exe, env=env) if faults_dll
+               else self.bench.launch(exe=exe, env=env))
         self.addCleanup(self.end_program, app)
         return app, jobkit.Window(self.bench, app)
 

@@ -39,10 +39,8 @@ class RepeatTest(soakkit.SoakTestCase):
         with open(clip, "wb") as f:
             f.write(os.urandom(4096))
         before_hash = soakkit.sha256(clip)
-        # Planted, so that a converter that was not started says why.
-        app = planted.launch(b, exe=os.path.join(folder, "QuirnBrivane.exe"))
-        self.addCleanup(self.end_program, app)
-        w = jobkit.Window(b, app)
+        # With the fault DLL, a converter that was not started says why.
+        app, w = self.launch(folder, faults_dll=True)
         converter = win_path(os.path.join(folder, "ffmpeg.exe"))
         inp, out = win_path(clip), win_path(os.path.join(media, "clip out.mp4"))
         w.request(inp, -4, out)
