@@ -41,7 +41,7 @@ std::wstring PitchRatioText(int32_t shift) {
 }
 
 std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
-  return L"ffmpeg.exe -v error -stats -i " + EscapePathForCmd(request.inputPath) + L" " +
+  return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(request.inputPath) + L" " +
          L"-af \"rubberband=pitch=" + PitchRatioText(request.pitch) +
          L":tempo=1,adelay=30:all=1\" " +
          L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" " +

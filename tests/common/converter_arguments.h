@@ -9,6 +9,7 @@
 
 inline std::vector<std::wstring> ExpectedConverterArguments(const ConversionRequest& r) {
   return {L"ffmpeg.exe",
+          L"-y",
           L"-v",
           L"error",
           L"-stats",

@@ -50,7 +50,7 @@ def quote(path):
 
 
 def command_line(input_path, pitch, output_path):
-    return ("ffmpeg.exe -v error -stats -i %s -af \"rubberband=pitch=%s:tempo=1,adelay=30:all=1\" "
+    return ("ffmpeg.exe -y -v error -stats -i %s -af \"rubberband=pitch=%s:tempo=1,adelay=30:all=1\" "
             "-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" "
             "-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "
             "-c:a libmp3lame -q:a 4 -map_metadata -1 %s"

@@ -45,21 +45,21 @@ TEST(BuildFFmpegCommandLine, WorkedExample) {
   const std::wstring line = BuildFFmpegCommandLine(
       {L"D:\\Musica\\Concerto live.mp4", L"D:\\Musica\\Concerto live_pitch_-3.mp4", -3});
   EXPECT_EQ(line,
-            L"ffmpeg.exe -v error -stats -i \"D:\\Musica\\Concerto live.mp4\" -af "
+            L"ffmpeg.exe -y -v error -stats -i \"D:\\Musica\\Concerto live.mp4\" -af "
             L"\"rubberband=pitch=0.840896:tempo=1,adelay=30:all=1\" -vf "
             L"\"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" -vcodec libx264 "
             L"-preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
             L"-map_metadata -1 \"D:\\Musica\\Concerto live_pitch_-3.mp4\"");
-  EXPECT_EQ(line.size(), 327u);
+  EXPECT_EQ(line.size(), 330u);
 }
 
 // The fixed pieces of the line in order; the variable pieces sit between.
-// Together they are 252 characters long, as the converter's documentation of
+// Together they are 255 characters long, as the converter's documentation of
 // this line gives them (checked against the built line below).
 struct FixedPiece {
   const wchar_t* text;
 };
-const FixedPiece kLead = {L"ffmpeg.exe -v error -stats -i "};
+const FixedPiece kLead = {L"ffmpeg.exe -y -v error -stats -i "};
 const FixedPiece kAfterInput = {L" "};
 const FixedPiece kAudioFilter = {L"-af \"rubberband=pitch="};
 const FixedPiece kAfterRatio = {L":tempo=1,adelay=30:all=1\" "};
@@ -125,7 +125,7 @@ TEST(BuildFFmpegCommandLine, LengthIsFixedTextQuotesPathsAndRatio) {
     SCOPED_TRACE(r.label);
     const std::wstring line = BuildFFmpegCommandLine({r.input, r.output, r.pitch});
     EXPECT_EQ(line.size(),
-              252 + 4 + r.input.size() + r.output.size() + PitchRatioText(r.pitch).size());
+              255 + 4 + r.input.size() + r.output.size() + PitchRatioText(r.pitch).size());
   }
 }
 
@@ -137,7 +137,7 @@ void ReplaceOnce(std::wstring& text, const std::wstring& from, const std::wstrin
 
 TEST(BuildFFmpegCommandLine, MatchesTemplateLine) {
   const std::wstring templ =
-      L"ffmpeg.exe -v error -stats -i \"{input}\" -af "
+      L"ffmpeg.exe -y -v error -stats -i \"{input}\" -af "
       L"\"rubberband=pitch={ratio}:tempo=1,adelay=30:all=1\" -vf "
       L"\"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" -vcodec libx264 -preset "
       L"ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
@@ -189,7 +189,7 @@ TEST(BuildFFmpegCommandLine, QuotesAndBackslashesBeforeThemAreEscaped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "path #" << (&c - cases));
     const std::wstring asInput = BuildFFmpegCommandLine({c.path, L"C:\\o.mp4", 3});
-    EXPECT_EQ(asInput.substr(0, 30 + std::wcslen(c.quoted) + 5),
+    EXPECT_EQ(asInput.substr(0, std::wcslen(kLead.text) + std::wcslen(c.quoted) + 5),
               std::wstring(kLead.text) + c.quoted + L" -af ");
     const std::wstring asOutput = BuildFFmpegCommandLine({L"C:\\i.mp4", c.path, 3});
     const std::wstring tail = std::wstring(L"-map_metadata -1 ") + c.quoted;

@@ -1,0 +1,19 @@
+// What the converter wrote, kept for the report of a failed conversion.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The most of the converter's output that is kept while it runs: its end,
+// where FFmpeg says why it stopped.
+constexpr size_t kKeptOutputBytes = 16 * 1024;
+constexpr size_t kShownLines = 10;
+constexpr size_t kShownChars = 1000;
+
+// Appends a chunk of output, keeping only its last kKeptOutputBytes.
+void KeepOutputTail(std::string& tail, const char* data, size_t size);
+
+// The last lines of the output, decoded from UTF-8, without FFmpeg's
+// progress lines and blank lines: at most kShownLines lines and about
+// kShownChars characters, joined by line breaks. Empty when nothing is left.
+std::wstring ConverterReportLines(const std::string& output);
