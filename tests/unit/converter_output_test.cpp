@@ -65,7 +65,8 @@ TEST(ConverterReportLines, KeepsAboutAThousandCharacters) {
   ASSERT_FALSE(cut.empty());
   EXPECT_EQ(cut[0], L'\u2026');
   EXPECT_LE(cut.size(), kShownChars + 1);
-  EXPECT_EQ(cut.substr(1, 2), std::wstring(L"\U0001F3B8").substr(0, 2)) << "starts inside a pair";
+  const std::wstring emoji = L"\U0001F3B8";
+  EXPECT_EQ(cut.substr(1, emoji.size()), emoji) << "starts inside a pair";
 }
 
 TEST(KeepOutputTail, KeepsOnlyTheEnd) {
