@@ -1,35 +1,46 @@
 #include "conversion_job.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "converter_output.h"
+#include "converter_process.h"
 #include "converter_search.h"
 #include "handles.h"
 #include "job_rules.h"
+#include "output_claim.h"
 #include "output_name.h"
 #include "transposition.h"
 
 namespace {
 
-// What the worker owns: the request taken when the button was pressed, and
-// the window that receives the result code.
+// What the worker owns while it runs: the request taken when the button was
+// pressed, the claimed output, the folder the output was resolved in, and
+// the window that receives the result. It comes back with the result, with
+// the converter's last lines.
 struct ConversionJob {
   ConversionRequest request;
+  OutputClaim claim;
+  std::wstring currentDir;
   HWND window;
+  std::wstring converterLines;
 };
 
-constexpr uint32_t kResultConverterError = 1;
-constexpr uint32_t kResultNotStarted = 2;
+// Jobs handed to a worker and not yet reported, known to this thread alone:
+// a result message names one of them, and anything else posted to the
+// window is never taken for a job.
+std::vector<ConversionJob*> runningJobs;
 
 void ShowOwnedError(const wchar_t* text, const wchar_t* title, UINT icon) {
   MessageBoxW(hWnd, text, title, MB_OK | icon);
 }
 
 // Result messages have no owner, so the window stays usable meanwhile.
-void ShowResult(const wchar_t* text, const wchar_t* title, UINT icon) {
-  MessageBoxW(nullptr, text, title, MB_OK | icon | MB_TOPMOST);
+void ShowResult(const std::wstring& text, const wchar_t* title, UINT icon) {
+  MessageBoxW(nullptr, text.c_str(), title, MB_OK | icon | MB_TOPMOST);
 }
 
 std::wstring ReadOutputField() {
@@ -38,39 +49,49 @@ std::wstring ReadOutputField() {
   return buffer;
 }
 
-bool PathExists(const std::wstring& path) {
-  return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The output path as the converter resolves it, against the current
-// directory that it inherits; taken before it starts, since the file dialog
-// moves that directory. Empty when there is none.
-std::wstring FullPath(const std::wstring& path) {
-  if (path.empty()) return L"";
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+std::wstring CurrentDir() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return L"";
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  std::wstring dir(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, &dir[0]);
   if (length == 0 || length >= size) return L"";
-  full.resize(length);
-  return full;
-}
-
-// The converter opens its output before it can fail, so a failed run leaves
-// an empty or unplayable file, which would then block the next try. The start
-// checks refuse an output that exists, so whatever file stands there now was
-// made by this job's converter. A folder is never removed.
-void RemoveFailedOutput(const std::wstring& fullPath) {
-  if (fullPath.empty()) return;
-  const DWORD attributes = GetFileAttributesW(fullPath.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  DeleteFileW(fullPath.c_str());
+  dir.resize(length);
+  return dir;
 }
 
 void EnterBusyState() {
   ShowWindow(hProgressText, SW_SHOW);
   SetTimer(hWnd, kProgressTimerId, 500, nullptr);
   EnableWindow(hConvert, FALSE);
+}
+
+// The job behind a result message, taken back from the running ones; none
+// when the message names no job of ours.
+std::unique_ptr<ConversionJob> TakeJob(LPARAM report) {
+  const auto at =
+      std::find(runningJobs.begin(), runningJobs.end(), reinterpret_cast<ConversionJob*>(report));
+  if (report == 0 || at == runningJobs.end()) return nullptr;
+  std::unique_ptr<ConversionJob> job(*at);
+  runningJobs.erase(at);
+  return job;
+}
+
+std::wstring ResultText(uint32_t code) {
+  switch (ClassifyResult(code)) {
+    case ResultKind::kSuccess: return L"Conversione completata.";
+    case ResultKind::kConverterError:
+      return L"Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.";
+    case ResultKind::kNotStarted:
+      return L"Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.";
+    case ResultKind::kCrashed:
+      return L"ffmpeg.exe si è chiuso in modo imprevisto (codice " + ResultCodeText(code) + L").";
+    case ResultKind::kMissingDlls:
+      return L"Questo ffmpeg.exe non può partire: mancano le DLL che devono stare nella sua "
+             L"cartella (codice " +
+             ResultCodeText(code) + L"). Usa l'ffmpeg.exe fornito con Quirn Brivane.";
+    case ResultKind::kOtherCode: break;
+  }
+  return FailureCodeText(code);
 }
 
 }  // namespace
@@ -92,22 +113,35 @@ void RunFFmpegThread() {
         L"Errore di Sovrascrittura", MB_ICONERROR);
     return;
   }
-  // The converter would ask on its hidden console whether to overwrite, and
-  // wait for ever; this also stops another spelling of the input path.
-  if (PathExists(request.outputPath)) {
-    ShowOwnedError(L"Il file di output esiste già. Scegli un nome di file diverso per l'output.",
-                   L"Errore di Sovrascrittura", MB_ICONERROR);
-    return;
+  // The output is resolved and claimed now, against the current folder of
+  // this moment, which the converter is then started in: the file dialog
+  // may move it meanwhile. An existing file is never written over.
+  auto job = std::make_unique<ConversionJob>();
+  job->currentDir = CurrentDir();
+  switch (ClaimOutput(request.outputPath, job->claim)) {
+    case ClaimResult::kClaimed: break;
+    case ClaimResult::kExists:
+      ShowOwnedError(L"Il file di output esiste già. Scegli un nome di file diverso per l'output.",
+                     L"Errore di Sovrascrittura", MB_ICONERROR);
+      return;
+    case ClaimResult::kCannotCreate:
+      ShowOwnedError(
+          L"Impossibile creare il file di output. Controlla che la cartella esista e che tu "
+          L"possa scriverci.",
+          L"Errore", MB_ICONERROR);
+      return;
   }
+  job->request = std::move(request);
+  job->window = hWnd;
 
   EnterBusyState();
-  auto job = std::make_unique<ConversionJob>(ConversionJob{std::move(request), hWnd});
   HANDLE thread = CreateThread(nullptr, 0, RunFFmpegProcess, job.get(), 0, nullptr);
   if (thread) {
-    job.release();  // the worker owns it now
+    runningJobs.push_back(job.release());  // the worker has it until it reports
     CloseHandle(thread);
     return;
   }
+  RemoveClaimedOutput(job->claim);  // nothing will ever write it
   KillTimer(hWnd, kProgressTimerId);
   ShowOwnedError(L"Errore nell'avviare il thread di conversione.", L"Errore Interno", MB_ICONERROR);
   ShowWindow(hProgressText, SW_HIDE);
@@ -115,32 +149,19 @@ void RunFFmpegThread() {
 }
 
 DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
-  std::unique_ptr<ConversionJob> job(static_cast<ConversionJob*>(parameter));
-  const std::wstring line = BuildFFmpegCommandLine(job->request);
-  std::vector<wchar_t> writable(line.begin(), line.end());
-  writable.push_back(L'\0');  // CreateProcessW may write into its command line
-
-  uint32_t result = kResultConverterError;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION process = {};
-  const std::wstring converter = FindConverter();
-  const std::wstring output = FullPath(job->request.outputPath);
-  if (!converter.empty() && CreateProcessW(converter.c_str(), writable.data(), nullptr, nullptr,
-                                           FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode;
-    if (GetExitCodeProcess(process.hProcess, &exitCode)) result = exitCode;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    if (result != 0) RemoveFailedOutput(output);
-  } else {
-    // Nothing was started, so nothing at the output path is this job's.
-    result = kResultNotStarted;
-  }
-  PostMessageW(job->window, WM_CONVERSION_DONE, result, 0);
+  auto* job = static_cast<ConversionJob*>(parameter);
+  std::string output;
+  const uint32_t result =
+      RunConverter(FindConverter(), BuildFFmpegCommandLine(job->request), job->currentDir, output);
+  // Gone before the message shows: an empty or unplayable file would only
+  // block the next try with the same name.
+  if (result == 0)
+    KeepClaimedOutput(job->claim);
+  else
+    RemoveClaimedOutput(job->claim);
+  job->converterLines = ConverterReportLines(output);
+  // The job goes back to the window's thread with the result.
+  PostMessageW(job->window, WM_CONVERSION_DONE, result, reinterpret_cast<LPARAM>(job));
   return 0;
 }
 
@@ -150,20 +171,13 @@ void BlinkProgressText() {
   InvalidateRect(hProgressText, nullptr, TRUE);
 }
 
-void FinishConversion(uint32_t resultCode) {
+void FinishConversion(uint32_t resultCode, LPARAM report) {
+  const std::unique_ptr<ConversionJob> job = TakeJob(report);
   KillTimer(hWnd, kProgressTimerId);
   ShowWindow(hProgressText, SW_HIDE);
   EnableWindow(hConvert, TRUE);
-  switch (resultCode) {
-    case 0: ShowResult(L"Conversione completata.", L"Successo", MB_ICONINFORMATION); break;
-    case kResultConverterError:
-      ShowResult(L"Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.",
-                 L"Errore", MB_ICONERROR);
-      break;
-    case kResultNotStarted:
-      ShowResult(L"Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.",
-                 L"Errore", MB_ICONERROR);
-      break;
-    default: ShowResult(FailureCodeText(resultCode).c_str(), L"Errore", MB_ICONERROR); break;
-  }
+  std::wstring text = ResultText(resultCode);
+  if (resultCode != 0 && job && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;
+  const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess;
+  ShowResult(text, success ? L"Successo" : L"Errore", success ? MB_ICONINFORMATION : MB_ICONERROR);
 }

@@ -9,4 +9,4 @@
 void RunFFmpegThread();
 DWORD WINAPI RunFFmpegProcess(LPVOID job);
 void BlinkProgressText();
-void FinishConversion(uint32_t resultCode);
+void FinishConversion(uint32_t resultCode, LPARAM report);

@@ -68,9 +68,7 @@ bool IsProgressLine(const std::string& line) {
   return lead && line.find("time=") != std::string::npos;
 }
 
-bool IsBlank(const std::string& line) {
-  return line.find_first_not_of(" \t") == std::string::npos;
-}
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
 

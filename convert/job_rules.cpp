@@ -17,14 +17,30 @@ constexpr uint32_t ErrorTag(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 }
 
 constexpr uint32_t kFFmpegErrors[] = {
-    ErrorTag(0xF8, 'B', 'S', 'F'), ErrorTag('B', 'U', 'G', '!'), ErrorTag('B', 'U', 'F', 'S'),
-    ErrorTag(0xF8, 'D', 'E', 'C'), ErrorTag(0xF8, 'D', 'E', 'M'), ErrorTag(0xF8, 'E', 'N', 'C'),
-    ErrorTag('E', 'O', 'F', ' '),  ErrorTag('E', 'X', 'I', 'T'),  ErrorTag('E', 'X', 'T', ' '),
-    ErrorTag(0xF8, 'F', 'I', 'L'), ErrorTag('I', 'N', 'D', 'A'),  ErrorTag(0xF8, 'M', 'U', 'X'),
-    ErrorTag(0xF8, 'O', 'P', 'T'), ErrorTag('P', 'A', 'W', 'E'),  ErrorTag(0xF8, 'P', 'R', 'O'),
-    ErrorTag(0xF8, 'S', 'T', 'R'), ErrorTag('B', 'U', 'G', ' '),  ErrorTag('U', 'N', 'K', 'N'),
-    ErrorTag(0xF8, '4', '0', '0'), ErrorTag(0xF8, '4', '0', '1'), ErrorTag(0xF8, '4', '0', '3'),
-    ErrorTag(0xF8, '4', '0', '4'), ErrorTag(0xF8, '4', 'X', 'X'), ErrorTag(0xF8, '5', 'X', 'X'),
+    ErrorTag(0xF8, 'B', 'S', 'F'),
+    ErrorTag('B', 'U', 'G', '!'),
+    ErrorTag('B', 'U', 'F', 'S'),
+    ErrorTag(0xF8, 'D', 'E', 'C'),
+    ErrorTag(0xF8, 'D', 'E', 'M'),
+    ErrorTag(0xF8, 'E', 'N', 'C'),
+    ErrorTag('E', 'O', 'F', ' '),
+    ErrorTag('E', 'X', 'I', 'T'),
+    ErrorTag('E', 'X', 'T', ' '),
+    ErrorTag(0xF8, 'F', 'I', 'L'),
+    ErrorTag('I', 'N', 'D', 'A'),
+    ErrorTag(0xF8, 'M', 'U', 'X'),
+    ErrorTag(0xF8, 'O', 'P', 'T'),
+    ErrorTag('P', 'A', 'W', 'E'),
+    ErrorTag(0xF8, 'P', 'R', 'O'),
+    ErrorTag(0xF8, 'S', 'T', 'R'),
+    ErrorTag('B', 'U', 'G', ' '),
+    ErrorTag('U', 'N', 'K', 'N'),
+    ErrorTag(0xF8, '4', '0', '0'),
+    ErrorTag(0xF8, '4', '0', '1'),
+    ErrorTag(0xF8, '4', '0', '3'),
+    ErrorTag(0xF8, '4', '0', '4'),
+    ErrorTag(0xF8, '4', 'X', 'X'),
+    ErrorTag(0xF8, '5', 'X', 'X'),
     0u - 0x2bb2afa8u,  // experimental
     0u - 0x636e6701u,  // input changed
     0u - 0x636e6702u,  // output changed

@@ -54,7 +54,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CTLCOLORSTATIC:
       return AnswerStaticColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CONVERSION_DONE:
-      FinishConversion(static_cast<uint32_t>(wParam & 0xFFFFFFFFu));
+      FinishConversion(static_cast<uint32_t>(wParam & 0xFFFFFFFFu), lParam);
       return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -19,6 +19,7 @@ struct Settings {
   DWORD spamKb = 0;
   bool touchOutput = false;
   std::wstring endFile;
+  std::wstring say;
 };
 
 std::wstring ModulePath() {
@@ -100,6 +101,8 @@ void Apply(Settings& s, std::wstring key, const std::wstring& value) {
     s.touchOutput = !value.empty() && value != L"0";
   else if (key == L"END_FILE")
     s.endFile = value;
+  else if (key == L"SAY")
+    s.say = value;
 }
 
 void FromEnvironment(Settings& s) {
@@ -111,7 +114,8 @@ void FromEnvironment(Settings& s) {
                                          L"QB_DOUBLE_CRASH",
                                          L"QB_DOUBLE_SPAM",
                                          L"QB_DOUBLE_TOUCH_OUTPUT",
-                                         L"QB_DOUBLE_END_FILE"};
+                                         L"QB_DOUBLE_END_FILE",
+                                         L"QB_DOUBLE_SAY"};
   for (const wchar_t* name : names) {
     DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
     if (n == 0) continue;
@@ -226,13 +230,42 @@ void Spam(DWORD kb) {
   }
 }
 
+// Shared for reading and writing, as the C runtime's open() shares the files
+// that FFmpeg writes.
 void TouchFile(const std::wstring& path, const std::string& text) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   DWORD w = 0;
   WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &w, nullptr);
   CloseHandle(h);
+}
+
+// The text of `say` on standard error, in UTF-8 as FFmpeg writes. A
+// backslash before n or r stands for a line break, so that one control-file
+// line can hold many.
+void Say(const std::wstring& text) {
+  std::wstring lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\\' && i + 1 < text.size() && (text[i + 1] == L'n' || text[i + 1] == L'r')) {
+      lines += text[++i] == L'n' ? L'\n' : L'\r';
+    } else {
+      lines += text[i];
+    }
+  }
+  const int n = WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string bytes(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), bytes.data(), n,
+                      nullptr, nullptr);
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD w = 0;
+  if (h && h != INVALID_HANDLE_VALUE) WriteFile(h, bytes.data(), n, &w, nullptr);
+}
+
+DWORD StdType(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return (h && h != INVALID_HANDLE_VALUE) ? GetFileType(h) : FILE_TYPE_UNKNOWN;
 }
 
 }  // namespace
@@ -286,10 +319,21 @@ int wmain(int argc, wchar_t** argv) {
   rec += s.crash ? "true" : "false";
   rec += ",\"spam_kb\":";
   JsonNumber(rec, s.spamKb);
+  // What the standard handles are (2 a character device, 3 a pipe, 0 none)
+  // and whether a console was made for this run.
+  rec += ",\"stdin_type\":";
+  JsonNumber(rec, StdType(STD_INPUT_HANDLE));
+  rec += ",\"stdout_type\":";
+  JsonNumber(rec, StdType(STD_OUTPUT_HANDLE));
+  rec += ",\"stderr_type\":";
+  JsonNumber(rec, StdType(STD_ERROR_HANDLE));
+  rec += ",\"console\":";
+  rec += GetConsoleWindow() ? "true" : "false";
   rec += "}\n";
   AppendLog(s.log, rec);
 
   if (s.spamKb) Spam(s.spamKb);
+  if (!s.say.empty()) Say(s.say);
   if (s.touchOutput && argc > 1) TouchFile(argv[argc - 1], "ffmpeg-double output\n");
   if (!s.waitFile.empty()) {
     const ULONGLONG start = GetTickCount64();

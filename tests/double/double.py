@@ -27,7 +27,7 @@ from files import win_path  # noqa: E402,F401
 LOG_NAME = "ffmpeg-double.log"
 CONTROL_NAME = "ffmpeg-double.ini"
 KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output",
-        "end_file")
+        "end_file", "say")
 
 
 def read_records(log_path):

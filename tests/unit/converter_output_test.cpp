@@ -30,9 +30,11 @@ TEST(ConverterReportLines, DropsProgressAndBlankLines) {
       {"trailing blanks trimmed, no final newline", "Conversion failed!   ", L"Conversion failed!"},
       {"UTF-8 path", "C:\\Musica\\canzone \xC3\xA0 \xF0\x9F\x8E\xB8.mp4: No such file\n",
        L"C:\\Musica\\canzone \u00E0 \U0001F3B8.mp4: No such file"},
-      {"malformed bytes", "a\xFF" "b\xC3(c\xE2\x82\n", L"a\uFFFDb\uFFFD(c\uFFFD"},
-      {"overlong and surrogate encodings refused", "\xC0\xAF|\xED\xA0\x80\n",
-       L"\uFFFD|\uFFFD"},
+      {"malformed bytes",
+       "a\xFF"
+       "b\xC3(c\xE2\x82\n",
+       L"a\uFFFDb\uFFFD(c\uFFFD"},
+      {"overlong and surrogate encodings refused", "\xC0\xAF|\xED\xA0\x80\n", L"\uFFFD|\uFFFD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

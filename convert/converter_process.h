@@ -1,0 +1,14 @@
+// Runs the converter with no console, its input from the null device and
+// its output read back, and waits for it to end.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// The result code: the converter's exit code, 1 when it cannot be read, 2
+// when the converter cannot be started. `output` receives the end of what
+// it wrote.
+uint32_t RunConverter(const std::wstring& converter, const std::wstring& commandLine,
+                      const std::wstring& currentDir, std::string& output);

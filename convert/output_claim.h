@@ -1,0 +1,27 @@
+// The output file of a job, claimed when the job starts: created new and
+// held open, so no other job or program takes the name, and only a file that
+// is still the claimed one is ever removed.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct OutputClaim {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::wstring path;  // the full path; in the "\\?\" form when it is long
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+};
+
+enum class ClaimResult { kClaimed, kExists, kCannotCreate };
+
+// Resolves `text` against the current folder and creates it as a new empty
+// file. On kClaimed, `claim` holds the open file.
+ClaimResult ClaimOutput(const std::wstring& text, OutputClaim& claim);
+// Lets go of the file and leaves it where it is.
+void KeepClaimedOutput(OutputClaim& claim);
+// Lets go of the file and deletes it, but only while it is still the
+// claimed plain file.
+void RemoveClaimedOutput(OutputClaim& claim);
