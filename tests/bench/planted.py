@@ -9,7 +9,8 @@ recorded with the owner and flags it was asked for, inside the program.
 
 Faults: threads=N (the first N CreateThread calls fail), processes=N (the
 first N CreateProcessW calls fail), font_height=H (every CreateFontW of
-height H fails), register_class=NAME, create_window=NAME. Every process start
+height H fails), register_class=NAME, create_window=NAME, search_gate=PATH
+(every look for ffmpeg.exe waits until the Windows path PATH exists). Every process start
 and every look for a file named ffmpeg.exe is recorded with its result.
 """
 

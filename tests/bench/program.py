@@ -11,6 +11,8 @@ MSG_C = ("Il percorso di input e di output sono identici. Scegli un nome di file
          "l'output.", "Errore di Sovrascrittura", "hand")
 MSG_EXISTS = ("Il file di output esiste gi\u00e0. Scegli un nome di file diverso per l'output.",
               "Errore di Sovrascrittura", "hand")
+MSG_CANNOT_CREATE = ("Impossibile creare il file di output. Controlla che la cartella esista e "
+                     "che tu possa scriverci.", "Errore", "hand")
 MSG_E = ("Conversione completata.", "Successo", "asterisk")
 MSG_F = ("Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", "Errore", "hand")
 MSG_G = ("Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.", "Errore",
@@ -24,6 +26,27 @@ def msg_code(code):
     number = "%d" % code if code < 0x10000 else "0x%08X" % code
     return ("La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice %s." % number,
             "Errore", "hand")
+
+
+def hex_code(code):
+    return "0x%08X" % code
+
+
+def msg_crash(code):
+    """The report of a converter that ended with a Windows fault status."""
+    return ("ffmpeg.exe si \u00e8 chiuso in modo imprevisto (codice %s)." % hex_code(code),
+            "Errore", "hand")
+
+
+MSG_MISSING_DLLS = ("Questo ffmpeg.exe non pu\u00f2 partire: mancano le DLL che devono stare "
+                    "nella sua cartella (codice 0xC0000135). Usa l'ffmpeg.exe fornito con Quirn "
+                    "Brivane.", "Errore", "hand")
+
+
+def with_lines(message, lines):
+    """A result message with the converter's last lines below its text."""
+    text, title, icon = message
+    return (text + "\n\n" + "\n".join(lines) if lines else text, title, icon)
 
 
 def control_id(name):

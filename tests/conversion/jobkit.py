@@ -14,8 +14,8 @@ import bench  # noqa: E402
 import program  # noqa: E402
 from double import Double  # noqa: E402,F401
 from files import linux_path, listing, sha256, win_path  # noqa: E402,F401
-from program import (MSG_A, MSG_B, MSG_C, MSG_E, MSG_EXISTS, MSG_F, MSG_G,  # noqa: E402,F401
-                     msg_code)
+from program import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,  # noqa: E402,F401
+                     MSG_F, MSG_G, MSG_MISSING_DLLS, msg_code, msg_crash, with_lines)
 
 WS_VISIBLE = 0x10000000
 

@@ -1,6 +1,7 @@
-"""The checks before a job: empty input, shift 0, equal paths and an output
-that already exists are refused with one message owned by the window, and no
-converter runs; near misses start a job."""
+"""The checks before a job: empty input, shift 0, equal paths, an output that
+already exists and an output that cannot be created are refused with one
+message owned by the window, no converter runs and no file is left; near
+misses start a job."""
 
 import contextlib
 import os
@@ -11,7 +12,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import jobkit  # noqa: E402
-from jobkit import MSG_A, MSG_B, MSG_C, MSG_EXISTS, MSG_E, win_path  # noqa: E402
+from jobkit import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,  # noqa: E402
+                    listing, win_path)
 
 
 class ChecksTest(jobkit.JobTestCase):
@@ -24,6 +26,7 @@ class ChecksTest(jobkit.JobTestCase):
         with open(os.path.join(cls.folder, "clip.mp4"), "wb") as f:
             f.write(b"not really a video")
         os.makedirs(os.path.join(cls.folder, "sub"))
+        os.makedirs(os.path.join(cls.folder, "Vid\u00e9o"))
         cls.app = cls.bench.launch(exe=os.path.join(cls.folder, "QuirnBrivane.exe"))
         cls.w = jobkit.Window(cls.bench, cls.app)
         W = win_path(cls.folder)
@@ -98,17 +101,39 @@ class ChecksTest(jobkit.JobTestCase):
             with self.subTest(name):
                 self.refuse(inp, pitch, outp, MSG_EXISTS)
 
-    def test_near_misses_start_a_job(self):
+    def test_output_cannot_be_created(self):
+        # Nothing is started for an output that cannot be written: the
+        # converter would only fail on it later.
+        W = win_path(self.folder)
         cases = [
-            ("accented letters differ in case", "C:\\Vid\u00e9o\\\u00e8.mp4", 2,
-             "C:\\Vid\u00e9o\\\u00c8.mp4"),
-            ("slash instead of backslash, nothing there", "C:\\Video\\a.mp4", 2, "C:/Video/a.mp4"),
+            ("folder missing", W + "\\absent folder\\out.mp4"),
+            # Even root may not add files to /sys.
+            ("folder not writable", "Z:\\sys\\out.mp4"),
+            ("empty output", ""),
+            ("wildcard in the name", W + "\\out?.mp4"),
+            ("reserved character", W + "\\out<1>.mp4"),
+            ("device name", W + "\\NUL"),
+            ("device name with an extension", W + "\\con.mp4"),
+        ]
+        for name, outp in cases:
+            with self.subTest(name):
+                before = listing(self.folder)
+                self.refuse(self.absent, 3, outp, MSG_CANNOT_CREATE)
+                self.assertEqual(listing(self.folder), before)
+        self.assertFalse(os.path.exists("/sys/out.mp4"))
+
+    def test_near_misses_start_a_job(self):
+        W = win_path(self.folder)
+        cases = [
+            ("accented letters differ in case", W + "\\Vid\u00e9o\\\u00e8.mp4", 2,
+             W + "\\Vid\u00e9o\\\u00c8.mp4"),
+            ("slash instead of backslash, nothing there", W + "\\a.mp4", 2,
+             W.replace("\\", "/") + "/a.mp4"),
             ("blank added", self.absent, 2, self.absent + " "),
-            ("empty output", self.absent, 2, ""),
         ]
         self.double.set(exit=0)
         for name, inp, pitch, outp in cases:
-            with self.subTest(name), self.closing_boxes():
+            with self.subTest(name), self.closing_boxes(), self.removing_new_files():
                 before = len(self.double.records())
                 self.w.request(inp, pitch, outp)
                 self.w.press()
@@ -118,6 +143,17 @@ class ChecksTest(jobkit.JobTestCase):
                 recs = self.double.records()
                 self.assertEqual(len(recs), before + 1)
                 self.assertEqual(recs[-1]["command_line"], jobkit.command_line(inp, pitch, outp))
+
+    @contextlib.contextmanager
+    def removing_new_files(self):
+        # A job that succeeds keeps its (here empty) output; the next case
+        # must not find it.
+        before = set(listing(self.folder))
+        try:
+            yield
+        finally:
+            for name in set(listing(self.folder)) - before - {"ffmpeg-double.log"}:
+                os.remove(os.path.join(self.folder, name))
 
     @contextlib.contextmanager
     def closing_boxes(self):

@@ -1,7 +1,8 @@
 """Closing the window during a job whose converter never ends by itself: the
 label blinks and the window answers while the job runs, no box appears; on
 WM_CLOSE the program ends at once with exit value 0, without waiting for the
-converter or stopping it, and the converter ends by itself later."""
+converter or stopping it, and the converter ends by itself later, its output
+file left as the converter leaves it."""
 
 import os
 import sys
@@ -93,7 +94,10 @@ class ClosingDuringJobTest(jobkit.JobTestCase):
             self.assertEqual(f.read().strip(), str(recs[0]["pid"]))
         self.assertEqual(len(d.records()), 1)
         self.assertEqual(b.dialogs(), [])
-        self.assertFalse(os.path.exists(out))
+        # The output claimed at the press stays for the converter, which
+        # outlives the program; this one wrote nothing into it.
+        self.assertTrue(os.path.isfile(out))
+        self.assertEqual(os.path.getsize(out), 0)
         return took
 
     def test_close_during_job(self):

@@ -6,10 +6,11 @@ inside the program at the MessageBoxW call): that is where MB_TOPMOST of the
 result messages is checked, since Wine 8 shows no WS_EX_TOPMOST on them.
 
 - A converter that ends with a code other than 0 (after writing part of its
-  output, or crashing) leaves no file at the output path; on 0 the output is
-  kept; the input is never touched. With the real converter through the
-  bridge: a shift of +84 or -80, which rubberband refuses after FFmpeg has
-  created its output.
+  output, or crashing) leaves no file at the output path, gone already when
+  the message shows; on 0 the output is kept; the input is never touched.
+  With the real converter through the bridge: a shift of +84 or -80, which
+  rubberband refuses after FFmpeg has opened its output; the message shows
+  FFmpeg's reason.
 - The worker thread cannot be created: message D over a window that stays
   busy without blinking until it is closed, then idle; nothing started.
 - The converter is found but cannot be started: message G; a folder named
@@ -27,7 +28,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import jobkit  # noqa: E402
 import planted  # noqa: E402
-from jobkit import MSG_E, MSG_F, MSG_G, msg_code, win_path  # noqa: E402
+import watchdir  # noqa: E402
+from jobkit import MSG_E, MSG_F, MSG_G, msg_code, msg_crash, win_path  # noqa: E402
 
 MSG_D = ("Errore nell'avviare il thread di conversione.", "Errore Interno", "hand")
 DOUBLE_OUTPUT = b"ffmpeg-double output\n"  # what the double's touch_output writes
@@ -57,11 +59,17 @@ class FailureCase(jobkit.JobTestCase):
         if app.running:
             self.assertEqual(self.bench.end(app), 0)
 
-    def result(self, w, app, expected, timeout=30.0):
+    def result(self, w, app, expected, timeout=30.0, while_open=None):
         """The one result message, checked on screen and as asked for, then
-        closed."""
+        closed; while_open() runs while it is still open. An expected text
+        ending in a line break is the start of the message."""
         boxes = w.wait_boxes(timeout=timeout)
         self.assertEqual(len(boxes), 1, [d["message"] for d in boxes])
+        if while_open:
+            while_open()
+        if expected[0].endswith("\n"):
+            self.assertTrue(boxes[0]["message"].startswith(expected[0]), boxes[0]["message"])
+            expected = (boxes[0]["message"],) + expected[1:]
         self.assertBox(boxes[0], expected, 0)
         asked = planted.boxes(app)[-1]
         self.assertEqual((asked["text"], asked["caption"], asked["owner"]),
@@ -96,7 +104,7 @@ class FailedOutputTest(FailureCase):
             ("part of a file, then exit 1", dict(exit=1, touch_output=1), absolute, MSG_F,
              False),
             ("part of a file, then a crash", dict(crash=1, touch_output=1), absolute,
-             msg_code(0xC0000005), False),
+             msg_crash(0xC0000005), False),
             ("part of a file, then exit 2", dict(exit=2, touch_output=1), absolute, MSG_G,
              False),
             ("part of a file, then exit 3", dict(exit=3, touch_output=1), absolute, msg_code(3),
@@ -118,11 +126,11 @@ class FailedOutputTest(FailureCase):
                 self.double.set(**settings)
                 w.request(win_path(self.input), 3, output)
                 w.press()
-                self.result(w, app, message)
+                # Removed before the message, not some time after it.
+                self.result(w, app, message,
+                            while_open=lambda: self.assertEqual(os.path.exists(target), kept))
                 recs = self.double.records()
                 self.assertEqual([r["argv"][-1] for r in recs], [output])
-                # Removed before the message, not some time after it.
-                self.assertEqual(os.path.exists(target), kept)
                 if kept:
                     with open(target, "rb") as f:
                         self.assertEqual(f.read(), DOUBLE_OUTPUT)
@@ -190,9 +198,20 @@ class RealConverterTest(FailureCase):
                 self.assertEqual(self.bench.text(w.display), shown)
                 output = self.bench.text(w.output)
                 self.assertTrue(output.endswith("_pitch_%s.mp4" % shown), output)
-                w.press()
-                self.result(w, app, MSG_F, timeout=120)
-                self.assertFalse(os.path.exists(linux_path(output)), "failed output left")
+                name = os.path.basename(linux_path(output))
+                with watchdir.Watch(media) as watch:
+                    w.press()
+                    self.result(w, app, (MSG_F[0] + "\n\n",) + MSG_F[1:], timeout=120,
+                                while_open=lambda: self.assertFalse(
+                                    os.path.exists(linux_path(output)), "failed output left"))
+                    # FFmpeg's own reason, below the message.
+                    said = planted.boxes(app)[-1]["text"][len(MSG_F[0]):]
+                    self.assertIn("rubberband", said)
+                    # The claimed file was opened for writing and closed by
+                    # FFmpeg before the program removed it.
+                    events = watch.events(name)
+                self.assertIn("delete", events)
+                self.assertIn("close_write", events[:events.index("delete")], events)
                 self.assertEqual(os.listdir(media), ["tone clip.mp4"])
                 self.assertEqual(sha256(clip), clip_sha, "input changed")
 
@@ -215,6 +234,7 @@ class ThreadFailureTest(FailureCase):
         self.assertEqual([(a["owner"], a["type"], a["text"], a["caption"]) for a in asked],
                          [(app.hwnd, planted.MB_ICONERROR) + MSG_D[:2]])
         self.assertFalse(b.info(app.hwnd)["enabled"], "message D does not block the window")
+        self.assertFalse(os.path.exists(output), "the claimed output left for a job never run")
         # Timer already stopped: over more than three periods the label stays
         # shown and the button disabled.
         samples, until = [], time.monotonic() + 1.8

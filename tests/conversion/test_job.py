@@ -1,6 +1,7 @@
 """One conversion job with the converter double: the command line it gets,
-the request taken at the press, the hidden start, the busy state with its
-blinking label, and the result messages."""
+the request taken at the press, the start without a console (input from the
+null device, output to a pipe the program reads), the busy state with its
+blinking label, and the result messages with the converter's last lines."""
 
 import contextlib
 import os
@@ -10,7 +11,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import jobkit  # noqa: E402
-from jobkit import MSG_E, MSG_F, MSG_G, msg_code, win_path  # noqa: E402
+from jobkit import (MSG_E, MSG_F, MSG_G, MSG_MISSING_DLLS, linux_path, msg_code,  # noqa: E402
+                    msg_crash, win_path, with_lines)
+
+FILE_TYPE_CHAR, FILE_TYPE_PIPE = 2, 3
 
 
 class JobTest(jobkit.JobTestCase):
@@ -50,6 +54,10 @@ class JobTest(jobkit.JobTestCase):
         self.assertTrue(self.bench.info(self.app.hwnd)["enabled"], "result box blocks the window")
         recs = self.double.records()
         self.assertEqual(len(recs), before + 1)
+        # A finished job keeps its output; the next one may want the name.
+        kept = linux_path(output_path)
+        if expected == MSG_E and os.path.isfile(kept):
+            os.remove(kept)
         return recs[-1]
 
     def test_ratio_texts(self):
@@ -60,14 +68,20 @@ class JobTest(jobkit.JobTestCase):
 
     def test_command_line(self):
         self.double.set(exit=0)
-        long_out = "C:\\" + "o" * 300 + ".mp4"
+        # The output must be a file the program can create; the input is
+        # passed on as it is.
+        accents = os.path.join(self.folder, "out dir \u00e8")
+        deep = os.path.join(self.folder, "o" * 200)
+        for folder in (accents, deep):
+            os.makedirs(folder, exist_ok=True)
+        long_out = win_path(deep) + "\\" + "p" * 300 + ".mp4"
         long_in = "C:\\" + "i" * 300 + ".mp4"
         cases = [
             # name, input, shift, output (None: the derived name)
             ("derived output", self.W + "\\clip.mp4", 3, None),
-            ("blanks and accents", "C:\\Vid\u00e9o dir\\\u00e8 \u00fc.mp4", -7, "D:\\out dir\\x.mp4"),
-            ("quote inside, trailing backslash", 'C:\\a\\"b\\c.mp4', 12, "C:\\out\\\\"),
-            ("empty output", "C:\\in.mp4", -12, ""),
+            ("blanks and accents", "C:\\Vid\u00e9o dir\\\u00e8 \u00fc.mp4", -7,
+             win_path(accents) + "\\x \u00fc.mp4"),
+            ("quote inside, trailing backslash", 'C:\\a\\"b\\c\\', 12, self.W + "\\q.mp4"),
             ("fields cut to 259", long_in, 99, long_out),
         ]
         for name, inp, pitch, outp in cases:
@@ -80,12 +94,17 @@ class JobTest(jobkit.JobTestCase):
                 rec = self.run_job(inp, pitch, outp)
                 self.assertEqual(rec["command_line"], jobkit.command_line(want_in, pitch, want_out))
                 # The standard quoting gives both paths back whole.
-                self.assertEqual(rec["argv"][5], want_in)
+                self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], want_in)
                 self.assertEqual(rec["argv"][-1], want_out)
                 self.assertEqual(rec["exe"].lower(), (self.W + "\\ffmpeg.exe").lower())
-                # Asked to start hidden.
+                # Hidden, with no console; nothing to read from, and its
+                # output goes to the program.
                 self.assertTrue(rec["use_show_window"])
                 self.assertEqual(rec["show_window"], 0)
+                self.assertFalse(rec["console"], "the converter has a console")
+                self.assertEqual(rec["stdin_type"], FILE_TYPE_CHAR)
+                self.assertEqual((rec["stdout_type"], rec["stderr_type"]),
+                                 (FILE_TYPE_PIPE, FILE_TYPE_PIPE))
 
     def test_busy_state(self):
         gate = os.path.join(self.work, "gate-busy")
@@ -141,14 +160,34 @@ class JobTest(jobkit.JobTestCase):
         self.assertLess(show - hide, 1.2, changes)
 
     def test_result_messages(self):
+        # What FFmpeg writes when it fails: its progress, then the reason.
+        said = ("frame=   12 fps=0.0 q=-1.0 size=       0kB time=00:00:00.48 bitrate=N/A\\r"
+                "[libx264 @ 0x1] width not divisible by 2 (161x90)\\r\\n"
+                "Error initializing output stream 0:0 -- Error while opening encoder\\n"
+                "Conversion failed!\\n")
+        lines = ["[libx264 @ 0x1] width not divisible by 2 (161x90)",
+                 "Error initializing output stream 0:0 -- Error while opening encoder",
+                 "Conversion failed!"]
         cases = [
             ("exit 0", dict(exit=0), MSG_E),
+            ("exit 0, the lines are not shown", dict(exit=0, say=said), MSG_E),
             ("exit 1", dict(exit=1), MSG_F),
+            ("exit 1 with its reason", dict(exit=1, say=said), with_lines(MSG_F, lines)),
             ("exit 2", dict(exit=2), MSG_G),
             ("exit 7", dict(exit=7), msg_code(7)),
+            ("exit 7 with its reason", dict(exit=7, say=said), with_lines(msg_code(7), lines)),
             ("exit 65535", dict(exit=65535), msg_code(65535)),
             ("exit 0x10000", dict(exit="0x10000"), msg_code(0x10000)),
-            ("crash", dict(crash=1), msg_code(0xC0000005)),
+            # FFmpeg 6.1 and later end with their negative error value.
+            ("exit -22 (EINVAL)", dict(exit=-22, say=said), with_lines(MSG_F, lines)),
+            ("exit -2 (ENOENT)", dict(exit=-2), MSG_F),
+            ("exit AVERROR_INVALIDDATA", dict(exit="0xBEBBB1B7"), MSG_F),
+            ("exit AVERROR_EXIT", dict(exit="0xABB6A7BB"), MSG_F),
+            ("crash", dict(crash=1), msg_crash(0xC0000005)),
+            ("crash after its lines", dict(crash=1, say=said),
+             with_lines(msg_crash(0xC0000005), lines)),
+            ("stack buffer overrun", dict(exit="0xC0000409"), msg_crash(0xC0000409)),
+            ("a DLL missing", dict(exit="0xC0000135"), MSG_MISSING_DLLS),
         ]
         self.assertEqual(msg_code(0xC0000005)[0],
                          "La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice "

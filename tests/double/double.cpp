@@ -18,6 +18,7 @@ struct Settings {
   bool crash = false;
   DWORD spamKb = 0;
   bool touchOutput = false;
+  bool touchOutputLate = false;
   std::wstring endFile;
   std::wstring say;
 };
@@ -99,6 +100,8 @@ void Apply(Settings& s, std::wstring key, const std::wstring& value) {
     s.spamKb = n;
   else if (key == L"TOUCH_OUTPUT")
     s.touchOutput = !value.empty() && value != L"0";
+  else if (key == L"TOUCH_OUTPUT_LATE")
+    s.touchOutputLate = !value.empty() && value != L"0";
   else if (key == L"END_FILE")
     s.endFile = value;
   else if (key == L"SAY")
@@ -114,6 +117,7 @@ void FromEnvironment(Settings& s) {
                                          L"QB_DOUBLE_CRASH",
                                          L"QB_DOUBLE_SPAM",
                                          L"QB_DOUBLE_TOUCH_OUTPUT",
+                                         L"QB_DOUBLE_TOUCH_OUTPUT_LATE",
                                          L"QB_DOUBLE_END_FILE",
                                          L"QB_DOUBLE_SAY"};
   for (const wchar_t* name : names) {
@@ -343,6 +347,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (s.sleepMs) Sleep(s.sleepMs);
+  if (s.touchOutputLate && argc > 1) TouchFile(argv[argc - 1], "ffmpeg-double output\n");
   // Lets a test see that this run got to its end by itself, also after the
   // program that started it is gone.
   if (!s.endFile.empty()) TouchFile(s.endFile, std::to_string(GetCurrentProcessId()) + "\n");

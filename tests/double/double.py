@@ -27,6 +27,7 @@ from files import win_path  # noqa: E402,F401
 LOG_NAME = "ffmpeg-double.log"
 CONTROL_NAME = "ffmpeg-double.ini"
 KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output",
+        "touch_output_late",
         "end_file", "say")
 
 

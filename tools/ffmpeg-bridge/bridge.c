@@ -128,6 +128,27 @@ static char *unix_cwd(void) {
   return take_unix_name(buf);
 }
 
+/* The Windows standard error of this process, when its caller gave one
+ * (a pipe, a file): Linux ffmpeg cannot write to it directly. */
+static HANDLE caller_stderr(void) {
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  if (!h || h == INVALID_HANDLE_VALUE) return NULL;
+  DWORD type = GetFileType(h);
+  return (type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK) ? h : NULL;
+}
+
+/* Copies what ffmpeg writes to the caller until ffmpeg closes its end. */
+static void forward(int from, HANDLE to) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = read(from, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    DWORD written = 0;
+    WriteFile(to, chunk, (DWORD)n, &written, NULL);
+  }
+}
+
 int wmain(int unused_argc, WCHAR **unused_argv) {
   (void)unused_argc;
   (void)unused_argv;
@@ -159,6 +180,14 @@ int wmain(int unused_argc, WCHAR **unused_argv) {
   posix_spawn_file_actions_init(&fa);
   char *cwd = unix_cwd();
   if (cwd) posix_spawn_file_actions_addchdir_np(&fa, cwd);
+  HANDLE to = caller_stderr();
+  int pipe_fds[2] = {-1, -1};
+  if (to && pipe(pipe_fds) == 0) {
+    posix_spawn_file_actions_adddup2(&fa, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, pipe_fds[1], 2);
+    posix_spawn_file_actions_addclose(&fa, pipe_fds[0]);
+    posix_spawn_file_actions_addclose(&fa, pipe_fds[1]);
+  }
 
   /* Wine's own signal handling must not leak into ffmpeg. */
   posix_spawnattr_t at;
@@ -174,9 +203,14 @@ int wmain(int unused_argc, WCHAR **unused_argv) {
   int err = posix_spawnp(&pid, args[0], &fa, &at, args, environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&at);
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
   if (err != 0) {
     fprintf(stderr, "ffmpeg-bridge: cannot start %s: %s\n", args[0], strerror(err));
     return BRIDGE_START_FAILED;
+  }
+  if (pipe_fds[0] >= 0) {
+    forward(pipe_fds[0], to);
+    close(pipe_fds[0]);
   }
 
   int status = 0;

@@ -12,6 +12,9 @@
 //   QB_FAULT_FONT_HEIGHT=H    every CreateFontW of height H fails
 //   QB_FAULT_REGISTER_CLASS=C RegisterClassExW of class C fails
 //   QB_FAULT_CREATE_WINDOW=C  CreateWindowExW of class C fails
+//   QB_FAULT_SEARCH_GATE=P    every look for ffmpeg.exe waits until the
+//                             (Windows) path P exists, as a search held up
+//                             by a slow network folder would
 #include <windows.h>
 
 #include <cstdio>
@@ -162,13 +165,18 @@ BOOL WINAPI FakeCreateProcessW(LPCWSTR application, LPWSTR line, LPSECURITY_ATTR
   return ok;
 }
 
+std::wstring searchGate;
+
 DWORD WINAPI FakeGetFileAttributesW(LPCWSTR path) {
-  const DWORD attributes = realGetFileAttributesW(path);
-  const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
   const std::wstring name = path ? path : L"";
   const std::wstring tail = L"ffmpeg.exe";
-  if (name.size() >= tail.size() &&
-      _wcsicmp(name.c_str() + name.size() - tail.size(), tail.c_str()) == 0)
+  const bool converter = name.size() >= tail.size() &&
+                         _wcsicmp(name.c_str() + name.size() - tail.size(), tail.c_str()) == 0;
+  if (converter && !searchGate.empty())
+    while (realGetFileAttributesW(searchGate.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(20);
+  const DWORD attributes = realGetFileAttributesW(path);
+  const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+  if (converter)
     Log("\"call\":\"GetFileAttributesW\",\"path\":" + Json(name) +
         ",\"attributes\":" + Number(attributes) + ",\"error\":" + Number(error));
   SetLastError(error);
@@ -220,6 +228,7 @@ void Plant() {
   failFontHeight = _wtoi(Env(L"QB_FAULT_FONT_HEIGHT").c_str());
   failRegisterClass = Env(L"QB_FAULT_REGISTER_CLASS");
   failCreateWindow = Env(L"QB_FAULT_CREATE_WINDOW");
+  searchGate = Env(L"QB_FAULT_SEARCH_GATE");
   const Replacement replacements[] = {
       {"CreateThread", reinterpret_cast<void*>(&FakeCreateThread),
        reinterpret_cast<void**>(&realCreateThread)},
