@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Makes the Windows release from the current commit:
-#   dist/QuirnBrivane-<version>-win64.zip and dist/SHA256SUMS
+#   dist/QuirnBrivane-<version>-win64.zip (the program with its converter),
+#   dist/QuirnBrivane-<version>-converter-source.zip (the converter's
+#   corresponding source) and dist/SHA256SUMS
+# The converter, ffmpeg.exe, comes from converter/build.sh (its cache after
+# the first build), checked against its recorded hash.
 # The version is the one in CMakeLists.txt's project(). Two runs on the same
 # commit, from any folder and at any time, give the same bytes.
 #
 #   scripts/release.sh [--allow-dirty] [--output DIR]
 #     --allow-dirty  build even though the tree has uncommitted changes
-#     --output DIR   where the zip and SHA256SUMS go (default: dist)
+#     --output DIR   where the zips and SHA256SUMS go (default: dist)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
@@ -27,7 +31,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     -h | --help)
-      sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) fail "unknown option $1 (see --help)" ;;
@@ -107,6 +111,11 @@ if x86_64-w64-mingw32-objdump -h "$program" | grep -q '\.debug'; then
   fail "QuirnBrivane.exe still has debug sections after strip"
 fi
 
+# The converter and its source, each checked against the recorded hash.
+bash converter/build.sh --output "$stage/converter"
+bash converter/source-bundle.sh "$stage/converter-source"
+
 "$python" scripts/release-pack.py --source "$root" --program "$program" --version "$version" \
+  --converter "$stage/converter/ffmpeg.exe" --converter-source "$stage/converter-source" \
   --epoch "$SOURCE_DATE_EPOCH" --stage "$stage" --output "$output"
 echo "release: imports $(printf '%s\n' "$imports" | paste -sd, -)"

@@ -77,9 +77,18 @@ def bridge_dir():
     return folder
 
 
+def shipped_converter():
+    """The ffmpeg.exe that ships (converter/build.sh); a test that needs it
+    and finds it missing fails, never skips."""
+    exe = os.environ.get("QB_CONVERTER_EXE", "")
+    if not os.path.isfile(exe):
+        raise bench.BenchError("no shipped converter at %r: run bash converter/build.sh" % exe)
+    return exe
+
+
 def app_folder(parent, name, converter="double"):
     """A folder holding a copy of the program and, unless converter is None,
-    ffmpeg.exe beside it (the double, or the bridge's stub)."""
+    ffmpeg.exe beside it (the double, the bridge's stub or the shipped one)."""
     folder = os.path.join(parent, name)
     os.makedirs(folder, exist_ok=True)
     shutil.copy(os.environ["QB_PROGRAM"], os.path.join(folder, "QuirnBrivane.exe"))
@@ -87,6 +96,8 @@ def app_folder(parent, name, converter="double"):
         shutil.copy(double_exe(), os.path.join(folder, "ffmpeg.exe"))
     elif converter == "bridge":
         shutil.copy(os.path.join(bridge_dir(), "ffmpeg.exe"), os.path.join(folder, "ffmpeg.exe"))
+    elif converter == "shipped":
+        shutil.copy(shipped_converter(), os.path.join(folder, "ffmpeg.exe"))
     return folder
 
 

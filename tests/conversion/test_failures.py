@@ -8,9 +8,9 @@ result messages is checked, since Wine 8 shows no WS_EX_TOPMOST on them.
 - A converter that ends with a code other than 0 (after writing part of its
   output, or crashing) leaves no file at the output path, gone already when
   the message shows; on 0 the output is kept; the input is never touched.
-  With the real converter through the bridge: a shift of +84 or -80, which
-  rubberband refuses after FFmpeg has opened its output; the message shows
-  FFmpeg's reason.
+  With the real converter (the ffmpeg.exe that ships, under Wine): a shift
+  of +84 or -80, which rubberband refuses after FFmpeg has opened its
+  output; the message shows FFmpeg's reason.
 - The worker thread cannot be created: message D over a window that stays
   busy without blinking until it is closed, then idle; nothing started.
 - The converter is found but cannot be started: message G; a folder named
@@ -161,15 +161,14 @@ class FailedOutputTest(FailureCase):
 
 
 class RealConverterTest(FailureCase):
-    """The machine's FFmpeg through the bridge, with shifts rubberband
-    refuses: FFmpeg has created its output (0 bytes) before it exits 1."""
+    """The shipped FFmpeg with shifts rubberband refuses: FFmpeg has opened
+    its output before it exits 1. The clip is made by the machine's FFmpeg."""
 
     def test_refused_shift(self):
         ffmpeg = shutil.which("ffmpeg")
-        bridge = jobkit.bridge_dir()
-        if not ffmpeg or not os.path.exists(os.path.join(bridge, "ffmpeg.exe.so")):
-            self.skipTest("needs the machine's ffmpeg and the bridge (build/windows/bridge)")
-        folder = jobkit.app_folder(self.work, "bridge app", converter="bridge")
+        if not ffmpeg:
+            raise AssertionError("the clip needs the machine's ffmpeg (package ffmpeg)")
+        folder = jobkit.app_folder(self.work, "shipped app", converter="shipped")
         media = os.path.join(self.work, "media")
         os.makedirs(media)
         clip = os.path.join(media, "tone clip.mp4")
@@ -178,7 +177,7 @@ class RealConverterTest(FailureCase):
                         "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "libx264",
                         "-preset", "ultrafast", "-c:a", "aac", "-shortest", clip], check=True)
         clip_sha = sha256(clip)
-        app, w = self.start(folder, env={"WINEDLLPATH": bridge})
+        app, w = self.start(folder)
         cases = [
             # name, how the shift is set, shift shown
             ("+1 Ottava seven times", "octave", "+84"),

@@ -1,8 +1,9 @@
 """Real media through the real program: clips of every container of the file
 dialog's "Video" filter, made here by the machine's ffmpeg in the codecs such
 files usually hold, the files users bring that a naive tool gets wrong, and a
-real guitar recording, each converted by the program with its converter (the
-winelib bridge to the machine's ffmpeg) in one run of the program.
+real guitar recording, each converted by the program with the ffmpeg.exe that
+ships with it (built by converter/build.sh, run under Wine) in one run of the
+program.
 
 For every conversion: the message the user sees; for a success, an MP4 with
 H.264 video and MP3 audio, the tone moved by the shift (a harmonic tone, so
@@ -120,15 +121,14 @@ class EndToEndTest(DispatchTestCase):
         if not media.available():
             raise unittest.SkipTest("needs the machine's ffmpeg and ffprobe")
         super().setUpClass()
-        cls.bridge = jobkit.bridge_dir()
         cls.work = tempfile.mkdtemp(prefix="qb media ")
         cls.addClassCleanup(shutil.rmtree, cls.work, True)
         folder = os.path.join(cls.work, "programma")
         os.makedirs(folder)
         exe = os.path.join(folder, "QuirnBrivane.exe")
         shutil.copy(cls.b.program, exe)
-        shutil.copy(os.path.join(cls.bridge, "ffmpeg.exe"), os.path.join(folder, "ffmpeg.exe"))
-        cls.launch_app(exe=exe, env={"WINEDLLPATH": cls.bridge}, cwd=folder)
+        shutil.copy(jobkit.shipped_converter(), os.path.join(folder, "ffmpeg.exe"))
+        cls.launch_app(exe=exe, cwd=folder)
         cls.addClassCleanup(cls.close_program)
         cls.addClassCleanup(cls.print_report)
 

@@ -73,7 +73,7 @@ class Run:
         self.win_build = os.path.abspath(args.windows_build)
         self.probe = os.path.join(self.win_build, "perf", "perf_probe.exe")
         self.minimal = os.path.join(self.win_build, "perf", "perf_minimal.exe")
-        self.product = os.path.join(self.win_build, "QuirnBrivane.exe")
+        self.product = args.product_exe or os.path.join(self.win_build, "QuirnBrivane.exe")
         self.bridge = os.path.join(self.win_build, "bridge")
         self.tmp = tempfile.mkdtemp(prefix="qb-perf-")
         self.app_dir = os.path.join(self.tmp, "app")
@@ -566,9 +566,30 @@ class Run:
         self.say("wrote the release section of %s" % self.args.output)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
+    def main_overhead(self):
+        """Section 3's measurement alone, printed: for comparing two builds
+        of the program (--product-exe) in one sitting."""
+        self.make_clip()
+        with Bench(program=self.product, driver=self.args.driver, build_dir=self.win_build,
+                   prefix=self.args.prefix, source_dir=self.root) as bench:
+            self.bench = bench
+            self.overhead()
+        ov = self.results["overhead"]
+        win = [r["window"]["wall_ms"] for r in ov]
+        direct = [r["direct"]["wall_ms"] for r in ov]
+        pair = [a - b for a, b in zip(win, direct)]
+        self.say("%s: window %s ms, direct %s ms, ratio of the medians %.3f, "
+                 "window - direct per round %s ms; messages %s"
+                 % (self.product, spread(win, "%.0f"), spread(direct, "%.0f"),
+                    statistics.median(win) / statistics.median(direct), spread(pair, "%.0f"),
+                    sorted(set(r["window"]["message"] for r in ov))))
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
     def main(self):
         if self.args.only == "release":
             return self.main_release()
+        if self.args.only == "overhead":
+            return self.main_overhead()
         load = CpuLoad()
         self.wine_version = subprocess.run(["wine", "--version"], capture_output=True,
                                            text=True).stdout.strip()
@@ -611,8 +632,10 @@ def main():
     p.add_argument("--clip-seconds", type=int, default=10)
     p.add_argument("--rules-repetitions", type=int, default=10)
     p.add_argument("--release-exe", help="the stripped program of scripts/release.sh")
-    p.add_argument("--only", choices=["all", "release"], default="all",
-                   help="release: measure the release build alone and replace its section")
+    p.add_argument("--only", choices=["all", "release", "overhead"], default="all",
+                   help="release: measure the release build alone and replace its section; "
+                   "overhead: measure section 3 alone and print it")
+    p.add_argument("--product-exe", help="the program to measure (default: the Windows build's)")
     args = p.parse_args()
     if args.only == "release" and not args.release_exe:
         p.error("--only release needs --release-exe")

@@ -6,18 +6,24 @@ neither stop the release command nor end up in what is tested."""
 
 import hashlib
 import os
+import re
 import subprocess
 import zipfile
 
 SOURCE = os.environ.get("QB_SOURCE_DIR") or os.path.normpath(
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-VERSION = "1.0.0"
+with open(os.path.join(SOURCE, "CMakeLists.txt")) as _f:
+    VERSION = re.search(r"^project\(QuirnBrivane VERSION ([0-9.]+)", _f.read(), re.M).group(1)
 TOP = "QuirnBrivane-%s-win64" % VERSION
 ZIP_NAME = TOP + ".zip"
+SOURCE_TOP = "QuirnBrivane-%s-converter-source" % VERSION
+SOURCE_ZIP_NAME = SOURCE_TOP + ".zip"
 # The archive's entries, in their order.
 ENTRIES = [TOP + "/"] + [TOP + "/" + n for n in (
-    "QuirnBrivane.exe", "LEGGIMI.txt", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt")]
+    "QuirnBrivane.exe", "ffmpeg.exe", "LEGGIMI.txt", "README.txt", "LICENSE.txt",
+    "THIRD-PARTY-NOTICES.txt", "CONVERTER-NOTICES.txt", "COPYING.GPLv2.txt",
+    "COPYING.LGPLv2.txt")]
 TEXTS = [e for e in ENTRIES if e.endswith(".txt")]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
                "shell32.dll", "advapi32.dll", "msvcrt.dll"}

@@ -2,12 +2,13 @@
 clone of the last commit, unpacked with unzip into a folder whose path holds
 spaces and "à", and started from there under Wine.
 
-With only the converter stub (the winelib bridge to the machine's ffmpeg)
-beside the program, a video chosen in the real dialog, +3 set with the step
-buttons and a click on "Converti" give "Conversione completata." and the
-tone three semitones up. With no converter beside it and none on the search
-path, "Converti" reports that ffmpeg.exe cannot be started, and no file
-appears anywhere."""
+With only what the zip holds (its own ffmpeg.exe beside the program, no
+bridge, nothing on the search path), a video chosen in the real dialog, +3
+set with the step buttons and a click on "Converti" give "Conversione
+completata." and the tone three semitones up. With the zip's ffmpeg.exe
+taken away and none on the search path, "Converti" reports that ffmpeg.exe
+cannot be started, and no file appears anywhere. The converter's source zip
+holds every source the converter was built from."""
 
 import os
 import shutil
@@ -22,7 +23,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
 sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
 
 import releasekit  # noqa: E402
-import jobkit  # noqa: E402
 import media  # noqa: E402
 import program  # noqa: E402
 from dispatch_bench import DispatchTestCase, bench, linux_path, output_for, win_path  # noqa: E402
@@ -51,7 +51,6 @@ class UnpackedReleaseTest(DispatchTestCase):
         cls.dist = releasekit.make_release(cls.work)
         cls.zip = os.path.join(cls.dist, releasekit.ZIP_NAME)
         super().setUpClass()
-        cls.bridge = jobkit.bridge_dir()
         cls.media = os.path.join(cls.work, "I miei video à")
         os.makedirs(cls.media)
         cls.clip = os.path.join(cls.media, "canzone à.mp4")
@@ -96,18 +95,39 @@ class UnpackedReleaseTest(DispatchTestCase):
         names = [e.filename for e in releasekit.zip_entries(self.zip)]
         self.assertEqual(names, releasekit.ENTRIES)
         self.assertEqual(listing(folder), sorted(n.split("/", 1)[1] for n in names[1:]))
+        source_zip = os.path.join(self.dist, releasekit.SOURCE_ZIP_NAME)
         with open(os.path.join(self.dist, "SHA256SUMS")) as f:
-            self.assertEqual(f.read(), "%s  %s\n" % (releasekit.sha256(self.zip),
-                                                     releasekit.ZIP_NAME))
-        exe = os.path.join(folder, "QuirnBrivane.exe")
-        dlls = releasekit.imported_dlls(exe)
-        self.assertIn("KERNEL32.dll", dlls)
-        self.assertEqual([d for d in dlls if d.lower() not in releasekit.SYSTEM_DLLS], [])
-        sections = releasekit.section_names(exe)
-        self.assertIn(".text", sections)
-        self.assertEqual([s for s in sections if s.startswith(".debug")], [])
+            self.assertEqual(f.read(), "%s  %s\n%s  %s\n" % (
+                releasekit.sha256(self.zip), releasekit.ZIP_NAME,
+                releasekit.sha256(source_zip), releasekit.SOURCE_ZIP_NAME))
+        for name in ("QuirnBrivane.exe", "ffmpeg.exe"):
+            with self.subTest(name):
+                exe = os.path.join(folder, name)
+                dlls = releasekit.imported_dlls(exe)
+                self.assertIn("KERNEL32.dll", dlls)
+                self.assertEqual([d for d in dlls if d.lower() not in releasekit.SYSTEM_DLLS],
+                                 [])
+                sections = releasekit.section_names(exe)
+                self.assertIn(".text", sections)
+                self.assertEqual([s for s in sections if s.startswith(".debug")], [])
         # Built entirely in code: no resources, so no version block and no manifest.
-        self.assertNotIn(".rsrc", sections)
+        self.assertNotIn(".rsrc", releasekit.section_names(os.path.join(folder,
+                                                                        "QuirnBrivane.exe")))
+        # The shipped converter is the one the recipe records.
+        with open(os.path.join(releasekit.SOURCE, "converter", "ffmpeg.exe.sha256")) as f:
+            recorded = f.read().split()
+        self.assertIn(releasekit.sha256(os.path.join(folder, "ffmpeg.exe")), recorded)
+        # Its source: every Debian file the build used, with the recipes.
+        names = [e.filename for e in releasekit.zip_entries(source_zip)]
+        top = releasekit.SOURCE_TOP + "/"
+        self.assertEqual(names[0], top)
+        for part in ("ffmpeg", "x264", "lame", "rubberband", "dav1d", "zlib"):
+            with self.subTest(source=part):
+                self.assertTrue(any(n.startswith(top + "sources/" + part + "_") for n in names),
+                                names)
+                self.assertIn(top + "converter/recipes/%s.sh" % part, names)
+        self.assertIn(top + "README.txt", names)
+        self.assertIn(top + "configure.txt", names)
         for entry in releasekit.TEXTS:
             with self.subTest(entry):
                 with open(os.path.join(folder, entry.split("/", 1)[1]), "rb") as f:
@@ -125,10 +145,11 @@ class UnpackedReleaseTest(DispatchTestCase):
         heard = media.pitch(media.steady_part(media.decode(self.clip)))["fundamental"]
         self.assertLess(abs(media.cents(heard, media.FUNDAMENTAL)), TOLERANCE_CENTS, heard)
         folder = self.unpack("Programmi à con ffmpeg")
-        shutil.copy(os.path.join(self.bridge, "ffmpeg.exe"), folder)
         before = listing(folder)
+        self.assertIn("ffmpeg.exe", before)
 
-        seen, output = self.convert(folder, {"WINEDLLPATH": self.bridge})
+        # Nothing but the zip: no bridge, no search path.
+        seen, output = self.convert(folder, {"WINEPATH": "", "WINEDLLPATH": ""})
         self.assertEqual(seen, [DONE])
         out = linux_path(output)
         self.assertEqual(listing(self.media),
@@ -144,6 +165,7 @@ class UnpackedReleaseTest(DispatchTestCase):
 
     def test_no_converter_anywhere(self):
         folder = self.unpack("Programmi à senza ffmpeg")
+        os.remove(os.path.join(folder, "ffmpeg.exe"))
         for sub in ("system32", ""):
             self.assertFalse(os.path.exists(os.path.join(
                 self.b.prefix, "drive_c", "windows", sub, "ffmpeg.exe")))

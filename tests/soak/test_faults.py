@@ -37,7 +37,7 @@ class FaultTest(soakkit.SoakTestCase):
             f.write(b"already here")
         cases = [
             # name, converter, double settings, output (None: derived), message, owner is window
-            ("crash", "double", dict(crash=1), None, jobkit.msg_code(0xC0000005), False),
+            ("crash", "double", dict(crash=1), None, jobkit.msg_crash(0xC0000005), False),
             ("20 MB on its console", "double", dict(spam=SPAM_KB), None, jobkit.MSG_E, False),
             ("output exists: refused", "double", {}, existing, jobkit.MSG_EXISTS, True),
         ]
@@ -51,7 +51,12 @@ class FaultTest(soakkit.SoakTestCase):
                 double.set(**settings)
                 app, w = self.launch(folder)
                 w.request(win_path(self.clip), 5, win_path(output) if output else None)
+                target = soakkit.linux_path(self.bench.text(w.output))
                 files = soakkit.listing(self.media)
+                # A finished job keeps its output, here the empty file claimed
+                # for it (the double writes nothing).
+                if expected == jobkit.MSG_E:
+                    files = files | {os.path.basename(target)}
                 t0 = time.monotonic()
                 w.press()
                 answers.append(self.responsive(app))
@@ -66,6 +71,9 @@ class FaultTest(soakkit.SoakTestCase):
                 if owned:
                     with open(existing, "rb") as f:
                         self.assertEqual(f.read(), b"already here")
+                elif expected == jobkit.MSG_E:
+                    self.assertEqual(os.path.getsize(target), 0)
+                    os.remove(target)
                 self.assertEqual(self.end_program(app), 0)
         self.assertAnswersQuick(answers)
 

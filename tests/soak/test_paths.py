@@ -49,7 +49,13 @@ class DoublePathTest(soakkit.SoakTestCase):
         recs = self.double.records()
         self.assertEqual(len(recs), 1)
         self.assertEqual(soakkit.sha256(clip), before, "input file changed")
-        self.assertEqual(soakkit.listing(media), files, "files changed")
+        # The one new file is the output claimed for the job, at the path the
+        # converter was given; the double writes nothing into it.
+        claimed = soakkit.linux_path(recs[0]["argv"][-1])
+        self.assertEqual(soakkit.listing(media),
+                         files | {os.path.relpath(claimed, media)}, "files changed")
+        self.assertEqual(os.path.getsize(claimed), 0)
+        os.remove(claimed)
         return derived, recs[0]
 
     def test_output_cut_at_259(self):
@@ -108,18 +114,18 @@ class DoublePathTest(soakkit.SoakTestCase):
 
 
 class RealConverterTest(soakkit.SoakTestCase):
-    """The machine's ffmpeg through the winelib bridge."""
+    """The ffmpeg.exe that ships, under Wine."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app", converter="bridge")
-        cls.env = {"WINEDLLPATH": jobkit.bridge_dir()}
+        cls.folder = jobkit.app_folder(cls.work, "app", converter="shipped")
+        cls.env = {}
 
     def setUp(self):
         self.answers = []
 
-    def convert(self, clip, pitch, output=None, remove_input=False, timeout=120):
+    def convert(self, clip, pitch, output=None, remove_input=False, timeout=120, owned=False):
         app, w = self.launch(self.folder, env=self.env)
         w.request(win_path(clip), pitch, output)
         derived = self.bench.text(w.output)
@@ -127,7 +133,7 @@ class RealConverterTest(soakkit.SoakTestCase):
             os.remove(clip)
         w.press()
         self.answers.append(self.responsive(app))
-        got = self.take_box(w, timeout=timeout)
+        got = self.take_box(w, owner=app.hwnd if owned else 0, timeout=timeout)
         self.answers.append(self.responsive(app))
         self.assertTrue(w.idle())
         self.assertEqual(self.end_program(app), 0)
@@ -135,11 +141,13 @@ class RealConverterTest(soakkit.SoakTestCase):
 
     def test_failures(self):
         cases = [
-            # name, remove the input after choosing it, output folder
-            ("input removed after it was chosen", True, None),
-            ("output folder does not exist", False, "no such folder"),
+            # name, remove the input after choosing it, output folder, message,
+            # owned by the window (refused before anything runs)
+            ("input removed after it was chosen", True, None, jobkit.MSG_F, False),
+            ("output folder does not exist", False, "no such folder", jobkit.MSG_CANNOT_CREATE,
+             True),
         ]
-        for name, remove, missing_dir in cases:
+        for name, remove, missing_dir, expected, owned in cases:
             with self.subTest(name):
                 media = os.path.join(self.work, "fail " + name)
                 os.makedirs(media)
@@ -149,9 +157,10 @@ class RealConverterTest(soakkit.SoakTestCase):
                 files = soakkit.listing(media)
                 output = (win_path(os.path.join(media, missing_dir, "out.mp4"))
                           if missing_dir else None)
-                got, derived = self.convert(clip, 4, output, remove_input=remove)
+                got, derived = self.convert(clip, 4, output, remove_input=remove, owned=owned)
                 print("\n%s: %r" % (name, got[0]), file=sys.stderr)
-                self.assertEqual(got, jobkit.MSG_F)
+                # FFmpeg's own lines may follow the text.
+                self.assertEqual((got[0].split("\n\n")[0],) + got[1:], expected)
                 if remove:
                     files.discard("clip.mp4")
                     self.assertFalse(os.path.exists(clip), "input came back")

@@ -42,7 +42,8 @@ class RepeatTest(soakkit.SoakTestCase):
         # With the fault DLL, a converter that was not started says why.
         app, w = self.launch(folder, faults_dll=True)
         converter = win_path(os.path.join(folder, "ffmpeg.exe"))
-        inp, out = win_path(clip), win_path(os.path.join(media, "clip out.mp4"))
+        out_file = os.path.join(media, "clip out.mp4")
+        inp, out = win_path(clip), win_path(out_file)
         w.request(inp, -4, out)
         files = soakkit.listing(media)
 
@@ -57,6 +58,8 @@ class RepeatTest(soakkit.SoakTestCase):
             got = self.take_box(w)
             answers.append(self.responsive(app))
             if got == jobkit.MSG_E:
+                # The job kept its output; the next one claims the name anew.
+                os.remove(out_file)
                 return
             calls = planted.records(app)[seen:]
             found = any(r["call"] == "GetFileAttributesW" and r["path"] == converter
