@@ -9,8 +9,11 @@ recorded with the owner and flags it was asked for, inside the program.
 
 Faults: threads=N (the first N CreateThread calls fail), processes=N (the
 first N CreateProcessW calls fail), font_height=H (every CreateFontW of
-height H fails), register_class=NAME, create_window=NAME. Every process start
-and every look for a file named ffmpeg.exe is recorded with its result.
+height H fails), register_class=NAME, create_window=NAME, refuse_create=NAME
+(windows of that class are destroyed inside their creation, after their own
+procedure answered WM_CREATE; records "WindowProcedure" tell the messages of
+their birth and end it was given). Every process start and every look for a
+file named ffmpeg.exe is recorded with its result.
 """
 
 import json

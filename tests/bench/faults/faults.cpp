@@ -12,6 +12,10 @@
 //   QB_FAULT_FONT_HEIGHT=H    every CreateFontW of height H fails
 //   QB_FAULT_REGISTER_CLASS=C RegisterClassExW of class C fails
 //   QB_FAULT_CREATE_WINDOW=C  CreateWindowExW of class C fails
+//   QB_FAULT_REFUSE_CREATE=C  windows of class C answer WM_CREATE with -1
+//                             after their own procedure has run, and are
+//                             destroyed inside CreateWindowExW, which fails;
+//                             the messages of their birth and end are logged
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +37,7 @@ LONG processFailuresLeft = 0;
 int failFontHeight = 0;
 std::wstring failRegisterClass;
 std::wstring failCreateWindow;
+std::wstring refuseCreate;
 
 // Pure ASCII: every other code unit becomes \uXXXX.
 std::string Json(const std::wstring& s) {
@@ -113,10 +118,34 @@ HFONT WINAPI FakeCreateFontW(int height, int width, int escapement, int orientat
   return font;
 }
 
+WNDPROC refusedProcedure;
+
+// Only the messages of a window's birth and end: enough to show that the
+// procedure saw the window both made and destroyed.
+LRESULT CALLBACK RefusingProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool told = message == WM_NCCREATE || message == WM_CREATE || message == WM_DESTROY ||
+                    message == WM_NCDESTROY;
+  if (told) Log("\"call\":\"WindowProcedure\",\"message\":" + Number(message));
+  const LRESULT answer = CallWindowProcW(refusedProcedure, hwnd, message, wParam, lParam);
+  if (message != WM_CREATE) return answer;
+  // Windows destroys a window that refuses WM_CREATE, so its procedure gets
+  // WM_DESTROY; Wine 8 sends it WM_NCDESTROY only. Destroying it here gives
+  // the procedure what Windows gives it.
+  DestroyWindow(hwnd);
+  return -1;
+}
+
 ATOM WINAPI FakeRegisterClassExW(const WNDCLASSEXW* wc) {
   const std::wstring name = ClassText(wc ? wc->lpszClassName : nullptr);
   const bool fail = !failRegisterClass.empty() && name == failRegisterClass;
   if (fail) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  WNDCLASSEXW refusing;
+  if (!fail && wc && !refuseCreate.empty() && name == refuseCreate) {
+    refusing = *wc;
+    refusedProcedure = wc->lpfnWndProc;
+    refusing.lpfnWndProc = RefusingProcedure;
+    wc = &refusing;
+  }
   const ATOM atom = fail ? 0 : realRegisterClassExW(wc);
   Log("\"call\":\"RegisterClassExW\",\"class\":" + Json(name) +
       ",\"failed\":" + (fail ? "true" : "false") + ",\"atom\":" + Number(atom));
@@ -220,6 +249,7 @@ void Plant() {
   failFontHeight = _wtoi(Env(L"QB_FAULT_FONT_HEIGHT").c_str());
   failRegisterClass = Env(L"QB_FAULT_REGISTER_CLASS");
   failCreateWindow = Env(L"QB_FAULT_CREATE_WINDOW");
+  refuseCreate = Env(L"QB_FAULT_REFUSE_CREATE");
   const Replacement replacements[] = {
       {"CreateThread", reinterpret_cast<void*>(&FakeCreateThread),
        reinterpret_cast<void**>(&realCreateThread)},
