@@ -12,8 +12,9 @@ first N CreateProcessW calls fail), font_height=H (every CreateFontW of
 height H fails), register_class=NAME, create_window=NAME, refuse_create=NAME
 (windows of that class are destroyed inside their creation, after their own
 procedure answered WM_CREATE; records "WindowProcedure" tell the messages of
-their birth and end it was given). Every process start and every look for a
-file named ffmpeg.exe is recorded with its result.
+their birth and end it was given), library=NAME (the first load of the DLL
+NAME fails; every LoadLibraryW and LoadLibraryExW is recorded). Every process
+start and every look for a file named ffmpeg.exe is recorded with its result.
 """
 
 import json
