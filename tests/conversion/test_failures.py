@@ -157,10 +157,9 @@ class RealConverterTest(FailureCase):
     refuses: FFmpeg has created its output (0 bytes) before it exits 1."""
 
     def test_refused_shift(self):
-        ffmpeg = shutil.which("ffmpeg")
+        # Without the bridge or the machine's ffmpeg this fails, never skips.
         bridge = jobkit.bridge_dir()
-        if not ffmpeg or not os.path.exists(os.path.join(bridge, "ffmpeg.exe.so")):
-            self.skipTest("needs the machine's ffmpeg and the bridge (build/windows/bridge)")
+        ffmpeg = shutil.which("ffmpeg")
         folder = jobkit.app_folder(self.work, "bridge app", converter="bridge")
         media = os.path.join(self.work, "media")
         os.makedirs(media)
