@@ -28,9 +28,10 @@ void Browse() {
   ofn.lpstrFile = file;
   ofn.nMaxFile = MAX_PATH;
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  // comdlg32 is loaded at the first browse, not at start-up.
-  static const auto openDialog =
-      SystemFunction<OpenFileDialog>(L"comdlg32.dll", "GetOpenFileNameW");
+  // comdlg32 is loaded at the first browse, not at start-up; a load that
+  // failed is tried again at the next.
+  static OpenFileDialog openDialog;
+  if (!openDialog) openDialog = SystemFunction<OpenFileDialog>(L"comdlg32.dll", "GetOpenFileNameW");
   if (!openDialog || !openDialog(&ofn)) return;  // cancelled or failed: nothing changes
   SetWindowTextW(hInput, file);
   UpdateOutput();

@@ -30,6 +30,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // Without a window the loop below would never end, and nobody could see
   // or close the process.
   if (!hWnd) {
+    // A window destroyed inside its creation has posted the quit of a loop
+    // that never ran; the box's own loop would take it and close at once.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     MessageBoxW(nullptr, L"Impossibile creare la finestra principale.", L"Errore",
                 MB_OK | MB_ICONERROR);
     return 0;

@@ -2,16 +2,11 @@
 
 #include <windows.h>
 
-#include <string>
-
 void* SystemProcedure(const wchar_t* dll, const char* name) {
   // From the system folder only: never a DLL of the same name in the
-  // program's folder or the current folder.
-  wchar_t dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(dir, n) + L"\\" + dll;
-  HMODULE module = LoadLibraryW(path.c_str());  // kept loaded for the process
+  // program's folder or the current folder. Never freed, so an address
+  // handed out stays good for the life of the process.
+  HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) return nullptr;
   return reinterpret_cast<void*>(GetProcAddress(module, name));
 }

@@ -9,9 +9,14 @@ recorded with the owner and flags it was asked for, inside the program.
 
 Faults: threads=N (the first N CreateThread calls fail), processes=N (the
 first N CreateProcessW calls fail), font_height=H (every CreateFontW of
-height H fails), register_class=NAME, create_window=NAME, search_gate=PATH
-(every look for ffmpeg.exe waits until the Windows path PATH exists). Every process start
-and every look for a file named ffmpeg.exe is recorded with its result.
+height H fails), register_class=NAME, create_window=NAME, refuse_create=NAME
+(windows of that class are destroyed inside their creation, after their own
+procedure answered WM_CREATE; records "WindowProcedure" tell the messages of
+their birth and end it was given), library=NAME (the first load of the DLL
+NAME fails; every LoadLibraryW and LoadLibraryExW is recorded), search_gate=PATH
+(every look for ffmpeg.exe waits until the Windows path PATH exists). Every
+process start and every look for a file named ffmpeg.exe is recorded with its
+result.
 """
 
 import json

@@ -2,6 +2,7 @@
 them, a snapshot of the controls that a shift change writes, the expected
 texts for a shift, and a way back to shift 0 between cases."""
 
+import ntpath
 import os
 import re
 import sys
@@ -12,6 +13,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 
 import bench  # noqa: E402
 import layout  # noqa: E402
+import planted  # noqa: E402
 from files import linux_path, win_path  # noqa: E402,F401
 from program import MSG_RANGE  # noqa: E402
 
@@ -48,6 +50,9 @@ FILTER_LIST = 1136   # cmb1, "Files of type"
 PRESET_SHIFTS = [None] + [int(re.search(r"\(([+-]\d+)\)", t).group(1))
                           for t in layout.PRESETS[1:]]
 
+LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800
+SYSTEM_FOLDER = r"c:\windows\system32"
+
 STEP_BUTTONS = {"-1 Ottava": ("-1 octave", -12), "-1 Semi": ("-1 semitone", -1),
                 "+1 Semi": ("+1 semitone", 1), "+1 Ottava": ("+1 octave", 12)}
 
@@ -68,6 +73,20 @@ def output_for(input_path, p):
     return input_path.rsplit(".", 1)[0] + "_pitch_" + label(p) + ".mp4"
 
 
+def loads(app, dll):
+    """The program's loads of a DLL, recorded by the fault DLL, oldest first."""
+    return [r for r in planted.records(app) if r["call"] in ("LoadLibraryW", "LoadLibraryExW")
+            and ntpath.basename(r["path"]).lower() == dll]
+
+
+def system_folder_only(load):
+    """Whether a recorded load could take the DLL from the system folder and
+    from nowhere else."""
+    if load["flags"] == LOAD_LIBRARY_SEARCH_SYSTEM32:
+        return True
+    return load["flags"] == 0 and ntpath.dirname(load["path"]).lower() == SYSTEM_FOLDER
+
+
 def shown(p, field=None, row=None):
     """What the three shift controls show after a refresh to p."""
     return {"display": label(p), "field": str(p) if field is None else field,
@@ -79,6 +98,7 @@ class DispatchTestCase(bench.BenchTestCase):
 
     launch_program = False  # launched below, after before_launch
     launch_at_start = True
+    faults = None  # a dict: run with the fault DLL planted (see planted.py)
 
     @classmethod
     def before_launch(cls):
@@ -94,7 +114,10 @@ class DispatchTestCase(bench.BenchTestCase):
 
     @classmethod
     def launch_app(cls, exe=None, env=None, cwd=None):
-        cls.app = cls.b.launch(exe=exe, env=env, cwd=cwd)
+        if cls.faults is None:
+            cls.app = cls.b.launch(exe=exe, env=env, cwd=cwd)
+        else:
+            cls.app = planted.launch(cls.b, exe=exe, faults=cls.faults, env=env, cwd=cwd)
         cls.controls = {}
         for want, got in zip(layout.controls(), cls.b.children(cls.app.hwnd)):
             cls.controls[want["name"]] = got

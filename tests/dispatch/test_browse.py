@@ -1,7 +1,9 @@
 """The file dialog behind "Sfoglia", driven with the real mouse and keys: a
 chosen file fills the input field and the derived output name and leaves the
 shift controls alone; Cancel changes nothing and shows nothing; a name typed
-into the output field lasts until the next file choice or shift change."""
+into the output field lasts until the next file choice or shift change. When
+comdlg32 cannot be loaded, the press shows nothing and the next press loads it
+again, from the system folder only."""
 
 import os
 import shutil
@@ -12,8 +14,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from dispatch_bench import (FILENAME_BOX, FILTER_LIST, NO_INPUT_NAME,  # noqa: E402
-                            DispatchTestCase, output_for, win_path)
-
+                            DispatchTestCase, loads, output_for, system_folder_only,
+                            win_path)
 
 
 class BrowseTest(DispatchTestCase):
@@ -95,6 +97,34 @@ class BrowseTest(DispatchTestCase):
                 self.expect({"output": want, "display": "+%d" % p if p >= 0 else str(p)})
                 self.steady({"output": want})
         self.back_to_zero()
+
+
+class FailedLoadTest(DispatchTestCase):
+    """The first load of comdlg32 fails (the fault DLL)."""
+
+    faults = {"library": "comdlg32.dll"}
+    cancel = BrowseTest.cancel
+
+    def test_next_press_loads_again(self):
+        cases = [
+            # press, whether the dialog opens, whether each load so far failed
+            ("first press", False, [True]),
+            ("second press", True, [True, False]),
+            ("third press", True, [True, False]),
+        ]
+        for name, opens, failed in cases:
+            with self.subTest(name):
+                if opens:
+                    self.cancel()
+                else:
+                    before = self.state()
+                    self.real_click("browse")
+                    self.steady(before)
+                    self.assert_no_dialog()
+                made = loads(self.app, "comdlg32.dll")
+                self.assertEqual([r["failed"] for r in made], failed, made)
+                self.assertEqual([r for r in made if not system_folder_only(r)], [])
+                self.assertTrue(self.b.info(self.app.hwnd)["enabled"])
 
 
 if __name__ == "__main__":

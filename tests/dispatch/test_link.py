@@ -1,7 +1,8 @@
 """The link label under the real mouse: a click opens the maker's address once,
-a double-click twice. Wine hands "open" of a web address to the program named
-in HKCU\\Software\\Wine\\WineBrowser "Browsers"; here that is a script that
-writes down each address it gets."""
+a double-click twice; when shell32 cannot be loaded, the click opens nothing
+and the next click loads it again. Wine hands "open" of a web address to the
+program named in HKCU\\Software\\Wine\\WineBrowser "Browsers"; here that is a
+script that writes down each address it gets."""
 
 import os
 import subprocess
@@ -12,7 +13,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from dispatch_bench import HERE, DispatchTestCase, bench  # noqa: E402
+from dispatch_bench import (HERE, DispatchTestCase, bench, loads,  # noqa: E402
+                            system_folder_only)
 
 ADDRESS = "https://www.youtube.com/@QuirnBrivane"
 KEY = r"HKCU\Software\Wine\WineBrowser"
@@ -22,7 +24,9 @@ RECORDER = os.path.join(HERE, "record-open.sh")
 CASES = [("click", 1, 1), ("double-click", 2, 2), ("click again", 1, 1)]
 
 
-class LinkTest(DispatchTestCase):
+class LinkBench(DispatchTestCase):
+    """The recorder as the browser, and the link clicked with the mouse."""
+
     @classmethod
     def before_launch(cls):
         cls.record = os.path.join(tempfile.mkdtemp(dir=cls.bench.tmp), "opened.txt")
@@ -80,17 +84,45 @@ class LinkTest(DispatchTestCase):
         except FileNotFoundError:
             return []
 
-    def test_each_click_opens_the_address(self):
+    def click_link(self, repeat):
+        """Clicks, and returns the addresses opened by them."""
+        if os.path.exists(self.record):
+            os.remove(self.record)
         x, y, w, h = self.controls["link"]["rect"]
+        # On the text itself: the label is right-aligned.
+        self.b.x_click(self.xid, x + w - 20, y + h // 2, repeat=repeat)
+        self.settled()
+        opened = self.opened()
+        time.sleep(0.6)  # keep the next click apart from this one
+        return opened
+
+
+class LinkTest(LinkBench):
+    def test_each_click_opens_the_address(self):
         for name, repeat, count in CASES:
             with self.subTest(name):
-                if os.path.exists(self.record):
-                    os.remove(self.record)
-                # On the text itself: the label is right-aligned.
-                self.b.x_click(self.xid, x + w - 20, y + h // 2, repeat=repeat)
-                self.settled()
-                self.assertEqual(self.opened(), [ADDRESS] * count)
-                time.sleep(0.6)  # keep the next click apart from this one
+                self.assertEqual(self.click_link(repeat), [ADDRESS] * count)
+        self.assertEqual(self.b.dialogs(self.app.win_pid), [])
+
+
+class FailedLoadTest(LinkBench):
+    """The first load of shell32 fails (the fault DLL)."""
+
+    faults = {"library": "shell32.dll"}
+
+    def test_next_click_loads_again(self):
+        cases = [
+            # what is done, addresses opened, whether each load so far failed
+            ("first click", 0, [True]),
+            ("second click", 1, [True, False]),
+            ("third click", 1, [True, False]),
+        ]
+        for name, count, failed in cases:
+            with self.subTest(name):
+                self.assertEqual(self.click_link(1), [ADDRESS] * count)
+                made = loads(self.app, "shell32.dll")
+                self.assertEqual([r["failed"] for r in made], failed, made)
+                self.assertEqual([r for r in made if not system_folder_only(r)], [])
         self.assertEqual(self.b.dialogs(self.app.win_pid), [])
 
 

@@ -1,7 +1,9 @@
 """Two releases of the same commit, from two fresh clones in different folders,
 made at different times, in different time zones and with different umasks,
 give the same program and the same zip, byte for byte. The times inside are
-the commit's, and neither clone's folder shows up in the program."""
+the commit's, and neither clone's folder shows up in the program, while the
+same look finds them in a build of the second clone with debug information
+and without QB_REPRODUCIBLE."""
 
 import os
 import shutil
@@ -14,6 +16,26 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import releasekit  # noqa: E402
+
+
+def build_with_folders(tree):
+    """The program of tree built unstripped, with debug information (-g) and
+    without QB_REPRODUCIBLE, so the compiler writes the source and build
+    folders into it."""
+    build = os.path.join(tree, "build", "with-folders")
+    steps = [
+        ["cmake", "-S", tree, "-B", build, "-G", "Ninja",
+         "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(tree, "cmake", "mingw-w64-x86_64.cmake"),
+         "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS=-g", "-DQB_REPRODUCIBLE=OFF"],
+        ["cmake", "--build", build, "--target", "QuirnBrivane", "-j", str(os.cpu_count() or 1)],
+    ]
+    for step in steps:
+        r = subprocess.run(step, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           timeout=1200)
+        if r.returncode != 0:
+            raise AssertionError("%s ended with %d:\n%s\n%s" % (" ".join(step), r.returncode,
+                                                               r.stdout[-3000:], r.stderr[-3000:]))
+    return os.path.join(build, "QuirnBrivane.exe")
 
 
 def pe_timestamp(exe):
@@ -48,6 +70,7 @@ class ReproducibleTest(unittest.TestCase):
                                "exe": os.path.join(tree, "build", "release", "stage",
                                                    "QuirnBrivane.exe")})
         cls.epoch = int(releasekit.git("log", "-1", "--format=%ct"))
+        cls.with_folders = build_with_folders(cls.builds[1]["tree"])
 
     def read(self, path):
         with open(path, "rb") as f:
@@ -86,20 +109,36 @@ class ReproducibleTest(unittest.TestCase):
                              0o100755 if entry.filename.endswith(".exe") else 0o100644)
                 self.assertEqual(mode, want_mode)
 
-    def assertAbsent(self, text, path):
+    def find(self, text, path):
+        """Where text is in the file, in UTF-8 or UTF-16; -1 when nowhere."""
         data = self.read(path)
-        for encoded in (text.encode("utf-8"), text.encode("utf-16-le")):
-            at = data.find(encoded)
-            self.assertEqual(at, -1, "%r is in %s at byte %d" % (text, path, at))
+        found = [data.find(encoded) for encoded in (text.encode("utf-8"),
+                                                    text.encode("utf-16-le"))]
+        return max(found) if -1 in found else min(found)
 
     def test_no_build_folder_inside(self):
-        for build in self.builds:
-            for text in (build["tree"], self.work, os.path.basename(build["tree"])):
-                with self.subTest(text):
-                    self.assertAbsent(text, build["exe"])
-        # The unstripped program too: its symbols may name files, never folders.
-        tree = self.builds[1]["tree"]
-        self.assertAbsent(tree, os.path.join(tree, "build", "release", "QuirnBrivane.exe"))
+        def folders(build):
+            return (build["tree"], self.work, os.path.basename(build["tree"]))
+        second = self.builds[1]
+        cases = [
+            # what, program, texts looked for, whether they are inside
+            ("first release", self.builds[0]["exe"], folders(self.builds[0]), False),
+            ("second release", second["exe"], folders(second), False),
+            # Its symbols may name files, never folders.
+            ("second release unstripped",
+             os.path.join(second["tree"], "build", "release", "QuirnBrivane.exe"),
+             folders(second), False),
+            # The look below can see a folder that is there.
+            ("second clone with -g, not reproducible", self.with_folders, folders(second), True),
+        ]
+        for what, exe, texts, inside in cases:
+            for text in texts:
+                with self.subTest(what, text=text):
+                    at = self.find(text, exe)
+                    if inside:
+                        self.assertNotEqual(at, -1, "%r is not in %s" % (text, exe))
+                    else:
+                        self.assertEqual(at, -1, "%r is in %s at byte %d" % (text, exe, at))
 
 
 if __name__ == "__main__":

@@ -18,6 +18,9 @@ JOBS = int(os.environ.get("QB_SOAK_JOBS", "200"))
 # about 30 GDI objects that stay); counting starts after them.
 WARM_UP = 3
 COUNTS = ("handles", "threads", "gdi", "user")
+# What the program holds all its life, so a count below it is no count: the
+# black brush of main.cpp and the seven fonts of window.cpp for GDI.
+FLOORS = {"handles": 1, "threads": 1, "gdi": 1 + 7, "user": 1}
 # Under load Wine now and then fails to start a process (seen about once in a
 # thousand jobs, only inside a full loaded run). The program then shows its
 # "cannot start" message, as it should. One such job per run is told and
@@ -92,8 +95,7 @@ class RepeatTest(soakkit.SoakTestCase):
             one_job()
         start = settled(counts())
         for key in COUNTS:
-            self.assertGreaterEqual(start[key], 1 if key != "gdi" else 0,
-                                    "%s not counted: %r" % (key, start))
+            self.assertGreaterEqual(start[key], FLOORS[key], "%s not counted: %r" % (key, start))
         samples = [(0, start)]
         t0 = time.monotonic()
         for i in range(1, JOBS + 1):

@@ -1,8 +1,10 @@
 """Start-up when platform calls fail inside the program (the fault DLL of
 tests/bench/faults, planted before the program's own code runs): a window
 class that cannot be registered or a main window that cannot be created
-gives one error message and exit value 0; a font that cannot be created
-leaves only its own control on the system font."""
+(also one destroyed inside its creation, which has posted the end of the
+message loop) gives one error message that stays until it is closed, and exit
+value 0; a font that cannot be created leaves only its own control on the
+system font."""
 
 import os
 import sys
@@ -15,6 +17,8 @@ import layout  # noqa: E402
 import planted  # noqa: E402
 
 NO_WINDOW = ("Impossibile creare la finestra principale.", "Errore")
+WM_CREATE, WM_NCCREATE, WM_NCDESTROY = 0x0001, 0x0081, 0x0082
+BOX_HELD_S = 1.5
 
 
 class StartupFailureTest(bench.BenchTestCase):
@@ -30,13 +34,17 @@ class StartupFailureTest(bench.BenchTestCase):
 
     def test_no_main_window(self):
         cases = [
-            # name, fault, the call that must have failed
+            # name, fault, the calls that must have failed, the messages the
+            # program's window procedure was given
             ("class cannot be registered", {"register_class": bench.MAIN_CLASS},
-             "RegisterClassExW"),
+             ["RegisterClassExW"], []),
             ("main window cannot be created", {"create_window": bench.MAIN_CLASS},
-             "CreateWindowExW"),
+             ["CreateWindowExW"], []),
+            # WM_DESTROY has run, and with it PostQuitMessage.
+            ("main window destroyed while created", {"refuse_create": bench.MAIN_CLASS},
+             [], [WM_NCCREATE, WM_CREATE, bench.WM_DESTROY, WM_NCDESTROY]),
         ]
-        for name, fault, call in cases:
+        for name, fault, calls, messages in cases:
             with self.subTest(name):
                 app = planted.launch(self.bench, faults=fault, window_class=None)
                 try:
@@ -49,11 +57,16 @@ class StartupFailureTest(bench.BenchTestCase):
                     self.assertEqual([b["id"] for b in box["buttons"]], [bench.IDOK])
                     self.assertIsNone(self.bench.find(bench.MAIN_CLASS), "a main window exists")
                     failed = [r["call"] for r in planted.records(app) if r.get("failed")]
-                    self.assertEqual(failed, [call])
+                    self.assertEqual(failed, calls)
+                    self.assertEqual([r["message"] for r in planted.records(app)
+                                      if r["call"] == "WindowProcedure"], messages)
                     # As asked for inside the program: no owner, OK only, the error icon.
                     self.assertEqual([(b["owner"], b["type"], b["text"], b["caption"])
                                       for b in planted.boxes(app)],
                                      [(0, planted.MB_ICONERROR) + NO_WINDOW])
+                    # Sampled inside the driver: shown and usable the whole time.
+                    changes, _, _ = self.bench.watch(BOX_HELD_S, [box["hwnd"]])
+                    self.assertEqual([states for _, states in changes], [[(True, True)]])
                     self.assertTrue(app.running, "the program did not wait for the message")
                     self.bench.close_dialog(box)
                     self.assertEqual(app.wait(), 0)

@@ -15,6 +15,13 @@
 //   QB_FAULT_SEARCH_GATE=P    every look for ffmpeg.exe waits until the
 //                             (Windows) path P exists, as a search held up
 //                             by a slow network folder would
+//   QB_FAULT_REFUSE_CREATE=C  windows of class C answer WM_CREATE with -1
+//                             after their own procedure has run, and are
+//                             destroyed inside CreateWindowExW, which fails;
+//                             the messages of their birth and end are logged
+//   QB_FAULT_LIBRARY=NAME     the first LoadLibraryW or LoadLibraryExW of a
+//                             DLL named NAME (in any folder) fails; every
+//                             load through either is logged
 #include <windows.h>
 
 #include <cstdio>
@@ -36,6 +43,9 @@ LONG processFailuresLeft = 0;
 int failFontHeight = 0;
 std::wstring failRegisterClass;
 std::wstring failCreateWindow;
+std::wstring refuseCreate;
+std::wstring failLibrary;
+LONG libraryFailuresLeft = 1;
 
 // Pure ASCII: every other code unit becomes \uXXXX.
 std::string Json(const std::wstring& s) {
@@ -86,6 +96,8 @@ decltype(&CreateWindowExW) realCreateWindowExW;
 decltype(&MessageBoxW) realMessageBoxW;
 decltype(&CreateProcessW) realCreateProcessW;
 decltype(&GetFileAttributesW) realGetFileAttributesW;
+decltype(&LoadLibraryW) realLoadLibraryW;
+decltype(&LoadLibraryExW) realLoadLibraryExW;
 
 HANDLE WINAPI FakeCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
@@ -116,10 +128,34 @@ HFONT WINAPI FakeCreateFontW(int height, int width, int escapement, int orientat
   return font;
 }
 
+WNDPROC refusedProcedure;
+
+// Only the messages of a window's birth and end: enough to show that the
+// procedure saw the window both made and destroyed.
+LRESULT CALLBACK RefusingProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool told = message == WM_NCCREATE || message == WM_CREATE || message == WM_DESTROY ||
+                    message == WM_NCDESTROY;
+  if (told) Log("\"call\":\"WindowProcedure\",\"message\":" + Number(message));
+  const LRESULT answer = CallWindowProcW(refusedProcedure, hwnd, message, wParam, lParam);
+  if (message != WM_CREATE) return answer;
+  // Windows destroys a window that refuses WM_CREATE, so its procedure gets
+  // WM_DESTROY; Wine 8 sends it WM_NCDESTROY only. Destroying it here gives
+  // the procedure what Windows gives it.
+  DestroyWindow(hwnd);
+  return -1;
+}
+
 ATOM WINAPI FakeRegisterClassExW(const WNDCLASSEXW* wc) {
   const std::wstring name = ClassText(wc ? wc->lpszClassName : nullptr);
   const bool fail = !failRegisterClass.empty() && name == failRegisterClass;
   if (fail) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  WNDCLASSEXW refusing;
+  if (!fail && wc && !refuseCreate.empty() && name == refuseCreate) {
+    refusing = *wc;
+    refusedProcedure = wc->lpfnWndProc;
+    refusing.lpfnWndProc = RefusingProcedure;
+    wc = &refusing;
+  }
   const ATOM atom = fail ? 0 : realRegisterClassExW(wc);
   Log("\"call\":\"RegisterClassExW\",\"class\":" + Json(name) +
       ",\"failed\":" + (fail ? "true" : "false") + ",\"atom\":" + Number(atom));
@@ -183,6 +219,40 @@ DWORD WINAPI FakeGetFileAttributesW(LPCWSTR path) {
   return attributes;
 }
 
+// Whether this load is the one of QB_FAULT_LIBRARY to fail: the name after
+// the last separator is the DLL's, whatever folder comes before it.
+bool FailLoad(LPCWSTR path) {
+  if (failLibrary.empty() || !path) return false;
+  const wchar_t* name = path;
+  for (const wchar_t* c = path; *c; ++c)
+    if (*c == L'\\' || *c == L'/') name = c + 1;
+  return _wcsicmp(name, failLibrary.c_str()) == 0 &&
+         InterlockedDecrement(&libraryFailuresLeft) >= 0;
+}
+
+void LogLoad(const char* call, LPCWSTR path, DWORD flags, bool fail, DWORD error) {
+  Log(std::string("\"call\":\"") + call + "\",\"path\":" + Json(path ? path : L"") + ",\"flags\":" +
+      Number(flags) + ",\"failed\":" + (fail ? "true" : "false") + ",\"error\":" + Number(error));
+}
+
+HMODULE WINAPI FakeLoadLibraryW(LPCWSTR path) {
+  const bool fail = FailLoad(path);
+  HMODULE module = fail ? nullptr : realLoadLibraryW(path);
+  const DWORD error = fail ? ERROR_MOD_NOT_FOUND : module ? 0 : GetLastError();
+  LogLoad("LoadLibraryW", path, 0, !module, error);
+  SetLastError(error);
+  return module;
+}
+
+HMODULE WINAPI FakeLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
+  const bool fail = FailLoad(path);
+  HMODULE module = fail ? nullptr : realLoadLibraryExW(path, file, flags);
+  const DWORD error = fail ? ERROR_MOD_NOT_FOUND : module ? 0 : GetLastError();
+  LogLoad("LoadLibraryExW", path, flags, !module, error);
+  SetLastError(error);
+  return module;
+}
+
 struct Replacement {
   const char* name;
   void* fake;
@@ -229,6 +299,8 @@ void Plant() {
   failRegisterClass = Env(L"QB_FAULT_REGISTER_CLASS");
   failCreateWindow = Env(L"QB_FAULT_CREATE_WINDOW");
   searchGate = Env(L"QB_FAULT_SEARCH_GATE");
+  refuseCreate = Env(L"QB_FAULT_REFUSE_CREATE");
+  failLibrary = Env(L"QB_FAULT_LIBRARY");
   const Replacement replacements[] = {
       {"CreateThread", reinterpret_cast<void*>(&FakeCreateThread),
        reinterpret_cast<void**>(&realCreateThread)},
@@ -244,6 +316,10 @@ void Plant() {
        reinterpret_cast<void**>(&realCreateProcessW)},
       {"GetFileAttributesW", reinterpret_cast<void*>(&FakeGetFileAttributesW),
        reinterpret_cast<void**>(&realGetFileAttributesW)},
+      {"LoadLibraryW", reinterpret_cast<void*>(&FakeLoadLibraryW),
+       reinterpret_cast<void**>(&realLoadLibraryW)},
+      {"LoadLibraryExW", reinterpret_cast<void*>(&FakeLoadLibraryExW),
+       reinterpret_cast<void**>(&realLoadLibraryExW)},
   };
   const std::string patched =
       PatchImports(replacements, sizeof replacements / sizeof *replacements);
