@@ -60,7 +60,10 @@ class RecordedHashTest(unittest.TestCase):
                            env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                            text=True, timeout=120)
         exe = os.path.join(out, "ffmpeg.exe")
-        return r, (open(exe, "rb").read() if os.path.exists(exe) else None)
+        if not os.path.exists(exe):
+            return r, None
+        with open(exe, "rb") as f:
+            return r, f.read()
 
     def test_cases(self):
         other = "0" * 64
