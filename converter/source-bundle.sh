@@ -80,7 +80,7 @@ To build the same ffmpeg.exe again, on Debian 12 for amd64:
   1. Install the toolchain, at the versions above for the same bytes:
        apt-get install gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \\
          binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm meson ninja-build \\
-         pkgconf make dpkg-dev xz-utils bzip2
+         pkgconf make dpkg-dev patch xz-utils bzip2
   2. From this folder, give the build these sources, so it downloads nothing:
        mkdir -p cache/sources && cp sources/* cache/sources/
   3. Build:
