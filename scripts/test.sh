@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pure rules natively with
-# sanitizers, then the Windows build (unit tests, window and conversion tests)
-# under Wine and Xvfb.
+# sanitizers, then the converter (from the cache once built) and the Windows
+# build (unit tests, window and conversion tests) under Wine and Xvfb.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/bootstrap.sh
@@ -10,6 +10,9 @@ jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+
+# The shipped ffmpeg.exe, checked against its recorded hash.
+bash converter/build.sh
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"

@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# Builds the converter: a static, stripped ffmpeg.exe for 64-bit Windows made
+# from Debian's sources pinned in converter/recipes/ with Debian's mingw-w64
+# toolchain. A result made before from the same recipes and toolchain is
+# copied from the cache instead. Every result, built or cached, must match
+# the SHA-256 recorded in converter/ffmpeg.exe.sha256.
+#   bash converter/build.sh [--output DIR] [--rebuild] [--record] [--jobs N]
+#     --output DIR  where ffmpeg.exe goes (default: build/converter)
+#     --rebuild     build even when the cache holds this recipe's result
+#     --record      record the result's SHA-256 and toolchain as expected
+#     --jobs N      parallel jobs (default: every core)
+# Cache: $QB_CACHE_DIR, else $XDG_CACHE_HOME/quirn-brivane, else
+# ~/.cache/quirn-brivane. Work tree: $QB_CONVERTER_WORK, else work/ there.
+set -euo pipefail
+# shellcheck source=converter/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+output=$QB_REPO_DIR/build/converter
+rebuild=0 record=0 jobs=$(nproc)
+usage() { sed -n '7,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+while [ $# -gt 0 ]; do
+  case $1 in
+    --output) [ $# -ge 2 ] || qb_die "--output needs a folder"; output=$2; shift 2 ;;
+    --output=*) output=${1#*=}; shift ;;
+    --rebuild) rebuild=1; shift ;;
+    --record) record=1; shift ;;
+    --jobs) [ $# -ge 2 ] || qb_die "--jobs needs a number"; jobs=$2; shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+mkdir -p "$output"
+output=$(cd "$output" && pwd)
+
+started=$(date +%s)
+clock() {
+  local s=$(($(date +%s) - ${1:-$started}))
+  printf '%d:%02d' $((s / 60)) $((s % 60))
+}
+
+command -v "$QB_HOST-gcc" >/dev/null || qb_die "$QB_HOST-gcc is missing (run scripts/bootstrap.sh)"
+key=$(qb_cache_key)
+result=$QB_CACHE/converter/$key
+mkdir -p "$QB_CACHE/converter"
+# A second build of the same recipe waits for the first and takes its result.
+exec 8>"$QB_CACHE/converter/$key.lock"
+if ! flock -n 8; then
+  qb_say "another build of $key is running; waiting for it"
+  flock 8
+fi
+
+deliver() {
+  local exe=$result/ffmpeg.exe
+  if [ "$record" = 1 ]; then qb_record_expected "$exe"; fi
+  qb_check_expected "$exe" || exit 1
+  cp "$exe" "$output/.ffmpeg.exe.part"
+  mv -f "$output/.ffmpeg.exe.part" "$output/ffmpeg.exe"
+  qb_say "$output/ffmpeg.exe ($(stat -c %s "$exe") bytes) ready after $(clock)"
+}
+
+if [ "$rebuild" = 0 ] && [ -f "$result/ffmpeg.exe" ]; then
+  qb_say "cache hit: $result"
+  deliver
+  exit 0
+fi
+
+work=${QB_CONVERTER_WORK:-$QB_CACHE/work/$key}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+rm -rf "${work:?}"/*
+mkdir -p "$work/prefix/lib/pkgconfig" "$work/logs"
+: >"$work/timings.txt"
+
+source_date_epoch=$(qb_recipe_get ffmpeg recipe_source_date_epoch)
+[ -n "$source_date_epoch" ] || qb_die "recipes/ffmpeg.sh sets no recipe_source_date_epoch"
+
+# The libraries' FFmpeg switches follow FFmpeg's own.
+{
+  qb_recipe_get ffmpeg recipe_configure
+  for c in "${QB_COMPONENTS[@]}"; do
+    [ "$c" = ffmpeg ] || qb_recipe_get "$c" recipe_configure
+  done
+} >"$work/ffmpeg-configure.args"
+
+cat >"$work/cross.ini" <<EOF
+[binaries]
+c = '$QB_HOST-gcc'
+cpp = '$QB_HOST-g++'
+ar = '$QB_HOST-ar'
+strip = '$QB_HOST-strip'
+windres = '$QB_HOST-windres'
+pkg-config = 'pkg-config'
+nasm = 'nasm'
+
+[properties]
+pkg_config_libdir = '$work/prefix/lib/pkgconfig'
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+EOF
+
+steps=$((${#QB_COMPONENTS[@]} + 2))
+
+ticker() {
+  local name=$1 t0=$2 s=
+  trap '[ -n "$s" ] && kill "$s" 2>/dev/null; exit 0' TERM
+  while :; do
+    sleep 60 &
+    s=$!
+    wait "$s"
+    qb_say "      still building $name ($((($(date +%s) - t0) / 60)) min; $(clock) in all)"
+  done
+}
+
+# Runs one step in the background, where errexit holds, with its output in
+# the step's log and a line each minute so a long step does not look hung.
+run_step() {
+  local n=$1 name=$2 t0 rc=0 tick pid
+  shift 2
+  local log=$work/logs/$name.log
+  t0=$(date +%s)
+  qb_say "[$n/$steps] $name ($(clock) so far)"
+  ticker "$name" "$t0" &
+  tick=$!
+  "$@" >"$log" 2>&1 &
+  pid=$!
+  wait "$pid" || rc=$?
+  kill "$tick" 2>/dev/null || true
+  wait "$tick" 2>/dev/null || true
+  if [ "$rc" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    qb_die "$name failed (exit $rc); its log: $log"
+  fi
+  printf '%s %d\n' "$name" $(($(date +%s) - t0)) >>"$work/timings.txt"
+  qb_say "      $name done in $(clock "$t0")"
+}
+
+build_component() {
+  local c=$1 file sha dsc='' orig=''
+  set -euo pipefail
+  # shellcheck disable=SC1090
+  source "$(qb_recipe "$c")"
+  # shellcheck disable=SC2154
+  for entry in "${recipe_files[@]}"; do
+    read -r file sha <<<"$entry"
+    qb_verify_source "$file" "$sha"
+    case $file in
+      *.dsc) dsc=$file ;;
+      *.orig.tar.*.asc) ;;
+      *.orig.tar.*) orig=$file ;;
+    esac
+  done
+  local tree=$work/$c
+  if [ -n "$dsc" ]; then
+    # dpkg-source checks the files against the .dsc and applies Debian's patches.
+    dpkg-source --no-copy -x "$QB_SOURCES/$dsc" "$tree"
+  else
+    mkdir -p "$tree"
+    tar -xf "$QB_SOURCES/$orig" -C "$tree" --strip-components=1 --no-same-owner
+  fi
+  cd "$tree"
+  if [ -n "${recipe_source_date_epoch:-}" ]; then
+    local stamp
+    stamp=$(dpkg-parsechangelog -l debian/changelog -STimestamp)
+    [ "$stamp" = "$recipe_source_date_epoch" ] ||
+      qb_die "recipe_source_date_epoch is $recipe_source_date_epoch, the changelog says $stamp"
+  fi
+
+  export QB_HOST QB_JOBS=$jobs QB_WORK=$work QB_PREFIX=$work/prefix QB_CROSS_FILE=$work/cross.ini
+  export PKG_CONFIG_LIBDIR=$work/prefix/lib/pkgconfig
+  unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+  unset MAKEFLAGS MFLAGS MAKELEVEL
+  export SOURCE_DATE_EPOCH=$source_date_epoch LC_ALL=C TZ=UTC
+  # Build scripts that ask git for a version must not find the project's repository.
+  export GIT_CEILING_DIRECTORIES=$work
+  umask 022
+  set -x
+  recipe_build
+  set +x
+
+  # FFmpeg reads the .pc files with a relative PKG_CONFIG_LIBDIR: no absolute
+  # path of this work tree may reach its build.
+  local pc
+  for pc in "$QB_PREFIX"/lib/pkgconfig/*.pc; do
+    [ -f "$pc" ] || continue
+    # shellcheck disable=SC2016
+    sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$pc"
+    if grep -n "$work" "$pc"; then qb_die "$pc still names $work"; fi
+  done
+}
+
+fetch_step() { qb_fetch_sources; }
+
+# Windows' own DLLs; anything else would have to ship beside ffmpeg.exe.
+system_dlls="kernel32.dll msvcrt.dll user32.dll advapi32.dll bcrypt.dll ws2_32.dll
+  shell32.dll ole32.dll oleaut32.dll gdi32.dll psapi.dll shlwapi.dll secur32.dll
+  winmm.dll crypt32.dll ncrypt.dll"
+
+is_system_dll() {
+  local d=${1,,} s
+  case $d in api-ms-win-*) return 0 ;; esac
+  for s in $system_dlls; do [ "$s" = "$d" ] && return 0; done
+  return 1
+}
+
+check_step() {
+  set -euo pipefail
+  local exe=$work/ffmpeg/ffmpeg.exe dll bad=()
+  "$QB_HOST-objdump" -f "$exe" | grep -q 'file format pei-x86-64' ||
+    qb_die "$exe is not a 64-bit Windows program"
+  if "$QB_HOST-objdump" -h "$exe" | grep -q '\.debug'; then qb_die "$exe is not stripped"; fi
+  while read -r dll; do
+    echo "imports $dll"
+    is_system_dll "$dll" || bad+=("$dll")
+  done < <("$QB_HOST-objdump" -p "$exe" | awk '/DLL Name:/ {print $3}')
+  [ ${#bad[@]} -eq 0 ] || qb_die "ffmpeg.exe imports DLLs Windows does not have: ${bad[*]}"
+  if grep -q -a -F "$work" "$exe"; then qb_die "ffmpeg.exe holds the work tree's path $work"; fi
+  echo "configure: $(strings -a "$exe" | grep -m1 -e '--target-os=mingw32')"
+}
+
+qb_say "building ffmpeg.exe from Debian's sources in $work with $jobs jobs"
+qb_say "a first build takes half an hour or more; later ones come from the cache"
+run_step 1 sources fetch_step
+n=2
+for c in "${QB_COMPONENTS[@]}"; do
+  run_step "$n" "$c" build_component "$c"
+  n=$((n + 1))
+done
+run_step "$n" check check_step
+printf 'total %d\n' $(($(date +%s) - started)) >>"$work/timings.txt"
+
+# The configure line as FFmpeg ran it, quoted for a shell.
+configure_line() {
+  local a line="./configure"
+  while IFS= read -r a; do
+    case $a in *[[:space:]]*) line+=" '$a'" ;; *) line+=" $a" ;; esac
+  done <"$work/ffmpeg-configure.args"
+  printf 'PKG_CONFIG_LIBDIR=../prefix/lib/pkgconfig %s\n' "$line"
+}
+
+tmp=$QB_CACHE/converter/.$key.$$
+rm -rf "$tmp"
+mkdir -p "$tmp"
+cp "$work/ffmpeg/ffmpeg.exe" "$tmp/ffmpeg.exe"
+configure_line >"$tmp/configure.txt"
+qb_toolchain_versions >"$tmp/toolchain.txt"
+cp "$work/timings.txt" "$tmp/timings.txt"
+for c in "${QB_COMPONENTS[@]}"; do
+  pkg=$(qb_recipe_get "$c" recipe_package)
+  ver=$(qb_recipe_get "$c" recipe_version)
+  suite=$(qb_recipe_get "$c" recipe_suite)
+  qb_recipe_get "$c" recipe_files | while read -r file sha; do
+    printf '%s %s %s %s %s\n' "$pkg" "$ver" "$suite" "$file" "$sha"
+  done
+done >"$tmp/sources.txt"
+for step in sources "${QB_COMPONENTS[@]}" check; do
+  printf '===== %s =====\n' "$step"
+  cat "$work/logs/$step.log"
+done >"$tmp/build.log"
+rm -rf "$result"
+mv "$tmp" "$result"
+qb_say "built in $(clock); kept in $result"
+[ -n "${QB_KEEP_WORK:-}" ] || rm -rf "$work"
+
+deliver

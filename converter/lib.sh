@@ -1,0 +1,211 @@
+# shellcheck shell=bash disable=SC2034
+# Shared by build.sh and source-bundle.sh: the component list, the toolchain,
+# the cache layout, fetching and checking Debian's sources. Sourced, not run.
+
+QB_CONVERTER_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+QB_REPO_DIR=$(cd "$QB_CONVERTER_DIR/.." && pwd)
+
+# Build order: each library before FFmpeg, which links them all.
+QB_COMPONENTS=(zlib lame rubberband x264 dav1d ffmpeg)
+
+# The Debian packages whose versions decide the bytes of ffmpeg.exe.
+QB_TOOLCHAIN=(
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+  gcc-mingw-w64-x86-64-posix-runtime gcc-mingw-w64-base
+  binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev mingw-w64-common
+  nasm meson ninja-build pkgconf make dpkg-dev
+)
+
+QB_HOST=x86_64-w64-mingw32
+QB_CACHE=${QB_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quirn-brivane}
+QB_SOURCES=$QB_CACHE/sources
+QB_EXPECTED=$QB_CONVERTER_DIR/ffmpeg.exe.sha256
+
+qb_say() { printf 'converter: %s\n' "$*"; }
+qb_die() { printf 'converter: error: %s\n' "$*" >&2; exit 1; }
+
+qb_sha256() { sha256sum "$1" | cut -d' ' -f1; }
+
+qb_recipe() { printf '%s/recipes/%s.sh\n' "$QB_CONVERTER_DIR" "$1"; }
+
+# Prints one recipe variable (arrays one element a line), read in a subshell
+# so recipes cannot clobber each other or the caller.
+qb_recipe_get() {
+  local component=$1 var=$2
+  (
+    # shellcheck disable=SC1090
+    source "$(qb_recipe "$component")"
+    declare -n ref=$var
+    printf '%s\n' "${ref[@]}"
+  )
+}
+
+# "package version" lines of the toolchain as installed now.
+qb_toolchain_versions() {
+  local p v
+  for p in "${QB_TOOLCHAIN[@]}"; do
+    v=$(dpkg-query -W -f='${Version}' "$p" 2>/dev/null) ||
+      qb_die "toolchain package $p is not installed (run scripts/bootstrap.sh)"
+    printf '%s %s\n' "$p" "$v"
+  done
+}
+
+# The cache key: every file that decides the build (recipes with their pinned
+# hashes, the build script) and the toolchain versions.
+qb_cache_key() {
+  {
+    local f
+    for f in "$QB_CONVERTER_DIR/build.sh" "$QB_CONVERTER_DIR/lib.sh" \
+             "$QB_CONVERTER_DIR"/recipes/*.sh; do
+      printf '%s %s\n' "${f#"$QB_CONVERTER_DIR"/}" "$(qb_sha256 "$f")"
+    done
+    qb_toolchain_versions
+  } | sha256sum | cut -c1-20
+}
+
+# apt with a private configuration: only deb-src entries, lists and cache of
+# our own, so the machine's apt setup stays as it is.
+qb_apt_opts() {
+  local apt=$QB_CACHE/apt
+  QB_APT_OPTS=(
+    -o "Dir::Etc::SourceList=$apt/sources.sources"
+    -o "Dir::Etc::SourceParts=$apt/parts"
+    -o "Dir::State::Lists=$apt/lists"
+    -o "Dir::Cache=$apt/cache"
+  )
+  # As root apt drops to _apt, which cannot write into a home folder.
+  if [ "$(id -u)" -eq 0 ]; then QB_APT_OPTS+=(-o APT::Sandbox::User=root); fi
+}
+
+# Reads the archive addresses from the machine's Debian sources and writes
+# the private deb-src list: Debian 12, its security updates, and Debian 13.
+qb_apt_update() {
+  local system=/etc/apt/sources.list.d/debian.sources apt=$QB_CACHE/apt
+  [ -r "$system" ] || qb_die "cannot read $system for the archive addresses"
+  local main security
+  main=$(awk 'BEGIN{RS=""} /Suites:[^\n]*bookworm( |\n|$)/ {
+           if (match($0, /URIs:[ \t]*[^ \t\n]+/)) { s = substr($0, RSTART, RLENGTH); sub(/URIs:[ \t]*/, "", s); print s; exit } }' "$system")
+  security=$(awk 'BEGIN{RS=""} /Suites:[^\n]*bookworm-security/ {
+           if (match($0, /URIs:[ \t]*[^ \t\n]+/)) { s = substr($0, RSTART, RLENGTH); sub(/URIs:[ \t]*/, "", s); print s; exit } }' "$system")
+  [ -n "$main" ] || qb_die "no bookworm entry in $system"
+  [ -n "$security" ] || qb_die "no bookworm-security entry in $system"
+  mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
+  cat >"$apt/sources.sources" <<EOF
+Types: deb-src
+URIs: $main
+Suites: bookworm trixie
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: $security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  qb_apt_opts
+  qb_say "reading Debian's source indexes"
+  apt-get "${QB_APT_OPTS[@]}" -qq update </dev/null ||
+    qb_die "apt-get update of the private source list failed"
+}
+
+# Puts every pinned file of every component into the sources folder, checked
+# against its pinned SHA-256. A file that cannot be had or does not match
+# stops everything, named.
+qb_fetch_sources() {
+  mkdir -p "$QB_SOURCES"
+  local c entry file sha missing=() updated=0
+  for c in "${QB_COMPONENTS[@]}"; do
+    while read -r file sha; do
+      [ -n "$file" ] || continue
+      if [ -f "$QB_SOURCES/$file" ] && [ "$(qb_sha256 "$QB_SOURCES/$file")" = "$sha" ]; then
+        continue
+      fi
+      missing+=("$c $file $sha")
+    done < <(qb_recipe_get "$c" recipe_files)
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+
+  local tmp uris uri size listed package version suite
+  tmp=$(mktemp -d)
+  for entry in "${missing[@]}"; do
+    read -r c file sha <<<"$entry"
+    package=$(qb_recipe_get "$c" recipe_package)
+    version=$(qb_recipe_get "$c" recipe_version)
+    suite=$(qb_recipe_get "$c" recipe_suite)
+    if [ "$updated" = 0 ]; then qb_apt_update; updated=1; fi
+    # --print-uris lists what the index holds, even for files no longer served.
+    uris=$(cd "$tmp" && apt-get "${QB_APT_OPTS[@]}" -qq source --print-uris \
+             -t "$suite" "$package=$version" 2>/dev/null) ||
+      qb_die "$package $version ($suite) is not in Debian's source index"
+    read -r uri _ size listed < <(printf '%s\n' "$uris" | awk -v f="$file" '$2 == f')
+    uri=${uri//\'/}
+    [ -n "$uri" ] || qb_die "$file is not part of $package $version ($suite)"
+    [ "$listed" = "SHA256:$sha" ] ||
+      qb_die "$file: the index gives ${listed#SHA256:}, the recipe pins $sha"
+    qb_say "downloading $file ($size bytes)"
+    rm -f "$tmp/$file"
+    /usr/lib/apt/apt-helper "${QB_APT_OPTS[@]}" download-file "$uri" "$tmp/$file" "SHA256:$sha" \
+      >/dev/null </dev/null ||
+      qb_die "cannot download $file of $package $version ($suite)"
+    [ "$(qb_sha256 "$tmp/$file")" = "$sha" ] ||
+      qb_die "$file does not match its pinned SHA-256 $sha"
+    mv "$tmp/$file" "$QB_SOURCES/$file"
+  done
+  rm -rf "$tmp"
+}
+
+# Same check as on download, just before the file is used.
+qb_verify_source() {
+  local file=$1 sha=$2
+  [ -f "$QB_SOURCES/$file" ] || qb_die "source $file is missing from $QB_SOURCES"
+  [ "$(qb_sha256 "$QB_SOURCES/$file")" = "$sha" ] ||
+    qb_die "source $file does not match its pinned SHA-256 $sha"
+}
+
+# The recorded hash of ffmpeg.exe, or nothing.
+qb_expected_sha256() {
+  [ -f "$QB_EXPECTED" ] && awk '$1 == "ffmpeg.exe" {print $2}' "$QB_EXPECTED"
+}
+
+# Compares an exe with the recorded hash; on a mismatch tells whether the
+# toolchain differs from the recorded one, and fails.
+qb_check_expected() {
+  local exe=$1 actual expected
+  actual=$(qb_sha256 "$exe")
+  expected=$(qb_expected_sha256 || true)
+  if [ -z "$expected" ]; then
+    qb_die "no recorded hash in $QB_EXPECTED; ffmpeg.exe is $actual (record it with: bash converter/build.sh --record)"
+  fi
+  if [ "$actual" = "$expected" ]; then
+    qb_say "ffmpeg.exe matches the recorded SHA-256 $expected"
+    return 0
+  fi
+  printf 'converter: error: ffmpeg.exe is %s, the recorded SHA-256 is %s\n' "$actual" "$expected" >&2
+  local differ
+  differ=$(join -a1 -a2 -e '(none)' -o 0,1.2,2.2 \
+             <(awk '$1 == "package" {print $2, $3}' "$QB_EXPECTED" | sort) \
+             <(qb_toolchain_versions | sort) | awk '$2 != $3')
+  if [ -n "$differ" ]; then
+    printf 'converter: the toolchain differs from the recorded one (package, recorded, installed):\n' >&2
+    printf '%s\n' "$differ" | sed 's/^/  /' >&2
+  else
+    printf 'converter: the toolchain is the recorded one: the recipe or the build is not reproducible\n' >&2
+  fi
+  printf 'converter: the exe is kept in %s\n' "$(dirname "$exe")" >&2
+  return 1
+}
+
+# Writes the recorded hash and the toolchain it was made with.
+qb_record_expected() {
+  local exe=$1
+  {
+    echo "# SHA-256 of the ffmpeg.exe that converter/build.sh makes, and the"
+    echo "# Debian toolchain (dpkg-query -W) it was made with. Every build and"
+    echo "# every cache hit is compared with it."
+    printf 'ffmpeg.exe %s\n' "$(qb_sha256 "$exe")"
+    printf 'size %s\n' "$(stat -c %s "$exe")"
+    qb_toolchain_versions | sed 's/^/package /'
+  } >"$QB_EXPECTED"
+  qb_say "recorded $(qb_sha256 "$exe") in ${QB_EXPECTED#"$QB_REPO_DIR"/}"
+}

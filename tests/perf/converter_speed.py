@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""How fast the shipped converter is: the ffmpeg.exe of converter/build.sh
+under Wine against the machine's own FFmpeg (Debian's, the same 5.1 line) on
+the same 720p clip of 10 s, both with the program's exact command line (from
+qb_convert_line.exe, which builds it with the program's code). Runs are
+interleaved A B B A, so a change in the machine's load falls on both; the
+medians and their ratio are printed, and written as JSON with --json.
+
+    python3 tests/perf/converter_speed.py [--rounds 2] [--json out.json]
+
+Needs the Windows build (cmake --build --preset windows --target
+qb_convert_line) and the converter (bash converter/build.sh).
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+from files import win_path  # noqa: E402
+
+
+def first_line(argv, env=None):
+    out = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                         text=True, check=True).stdout
+    return out.splitlines()[0] if out else ""
+
+
+class Speed:
+    def __init__(self, args):
+        self.args = args
+        self.tmp = tempfile.mkdtemp(prefix="qb-converter-speed-")
+        self.prefix = os.path.join(self.tmp, "prefix")
+        self.clip = os.path.join(self.tmp, "clip 720p.mp4")
+        self.out = os.path.join(self.tmp, "clip 720p (+%d).mp4" % args.pitch)
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        # A console program needs no display.
+        self.env.pop("DISPLAY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def say(self, text):
+        print("converter-speed: " + text, flush=True)
+
+    def prepare(self):
+        s = self.args.seconds
+        subprocess.run(
+            [self.args.native, "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+             "testsrc2=size=1280x720:rate=30:duration=%d" % s, "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=%d" % s, "-c:v", "libx264",
+             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+             self.clip], check=True)
+        subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), self.prefix],
+                       check=True, stdin=subprocess.DEVNULL)
+        # One server for every run, so no run pays for starting it.
+        subprocess.Popen(["wineserver", "-p"], env=self.env).wait()
+        line = self.convert_line("--print")[0]
+        self.command_line = line["command_line"]
+        argv = line["argv"]
+        paths = {win_path(self.clip): self.clip, win_path(self.out): self.out}
+        if not all(p in argv for p in paths):
+            raise RuntimeError("the command line does not hold the clip's paths: %s" % argv)
+        self.native_argv = [self.args.native] + [paths.get(a, a) for a in argv[1:]]
+        self.versions = {
+            "windows": first_line(["wine", self.args.converter, "-version"], self.env),
+            "native": first_line([self.args.native, "-version"]),
+        }
+
+    def convert_line(self, *extra):
+        r = subprocess.run(["wine", self.args.convert_line, win_path(self.args.converter),
+                            win_path(self.clip), win_path(self.out), str(self.args.pitch)]
+                           + list(extra), env=self.env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=1800)
+        records = [json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")]
+        if r.returncode != 0 or not records:
+            raise RuntimeError("qb_convert_line ended with %d: %s%s"
+                               % (r.returncode, r.stdout, r.stderr[-2000:]))
+        return records
+
+    def run_windows(self):
+        """Seconds from the start of ffmpeg.exe to its end, timed inside Wine."""
+        return self.convert_line()[-1]["wall_ms"] / 1000.0
+
+    def run_native(self):
+        t0 = time.monotonic()
+        r = subprocess.run(self.native_argv, stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, timeout=1800)
+        seconds = time.monotonic() - t0
+        if r.returncode != 0:
+            raise RuntimeError("native ffmpeg ended with %d: %s" % (r.returncode, r.stderr[-2000:]))
+        return seconds
+
+    def measure(self):
+        runs = {"windows": [], "native": []}
+        order = []
+        for _ in range(self.args.rounds):
+            order += ["windows", "native", "native", "windows"]
+        # One run of each first, so neither pays for a cold cache.
+        for kind in ("windows", "native"):
+            self.once(kind)
+        for i, kind in enumerate(order):
+            seconds, load = self.once(kind)
+            runs[kind].append({"seconds": seconds, "load": load})
+            self.say("run %d/%d %-7s %.2f s (load %.2f)" % (i + 1, len(order), kind, seconds, load))
+        return runs
+
+    def once(self, kind):
+        if os.path.exists(self.out):
+            os.remove(self.out)
+        load = os.getloadavg()[0]
+        seconds = self.run_windows() if kind == "windows" else self.run_native()
+        if not os.path.getsize(self.out):
+            raise RuntimeError("%s left an empty output" % kind)
+        return seconds, load
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--converter", default=os.path.join(ROOT, "build", "converter", "ffmpeg.exe"))
+    p.add_argument("--convert-line", default=os.path.join(
+        ROOT, "build", "windows", "shipped_converter", "qb_convert_line.exe"))
+    p.add_argument("--native", default="/usr/bin/ffmpeg")
+    p.add_argument("--rounds", type=int, default=2, help="rounds of A B B A (default 2)")
+    p.add_argument("--seconds", type=int, default=10)
+    p.add_argument("--pitch", type=int, default=3)
+    p.add_argument("--json", help="also write the runs here")
+    args = p.parse_args()
+    for path in (args.converter, args.convert_line, args.native):
+        if not os.path.isfile(path):
+            sys.exit("converter-speed: %s is missing (see the head of this script)" % path)
+
+    s = Speed(args)
+    try:
+        s.prepare()
+        s.say("windows: %s" % s.versions["windows"])
+        s.say("native:  %s" % s.versions["native"])
+        s.say("command line: %s" % s.command_line)
+        runs = s.measure()
+    finally:
+        s.close()
+    med = {k: statistics.median(r["seconds"] for r in v) for k, v in runs.items()}
+    ratio = med["windows"] / med["native"]
+    for kind in ("windows", "native"):
+        s.say("%-7s median %.2f s of %s" % (kind, med[kind], ", ".join(
+            "%.2f" % r["seconds"] for r in runs[kind])))
+    s.say("ratio windows/native %.2f" % ratio)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"versions": s.versions, "command_line": s.command_line,
+                       "native_argv": s.native_argv, "runs": runs, "medians": med,
+                       "ratio": ratio, "cpus": os.cpu_count()}, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
