@@ -59,9 +59,10 @@ USERS = [
     ("audio only, under \"Tutti i file\"", "solo audio.mp3", dict(video=None, audio=MP3), (-5,),
      "all files", "E"),
     # x264 takes 4:2:0 pictures of even sizes only: the converter refuses,
-    # and the program removes the empty output it had begun to write.
+    # says so, and the program removes the empty output it had claimed.
     ("odd frame size 161x91", "dispari.avi",
-     dict(video=("-vf", "scale=161:91", "-c:v", "mpeg4"), audio=MP3), (3,), "set", "F"),
+     dict(video=("-vf", "scale=161:91", "-c:v", "mpeg4"), audio=MP3), (3,), "set",
+     ("F", "width not divisible by 2 (161x91)")),
     ("frame size 170x98, no multiple of 16", "170x98.mp4", dict(video=H264, audio=AAC,
                                                                 size="170x98"), (-5,), "set", "E"),
     ("5.1 audio", "surround.mp4", dict(video=H264, audio=AAC, layout="5.1"), (3,), "set", "E"),
@@ -211,8 +212,13 @@ class EndToEndTest(DispatchTestCase):
                 label = "%s, %+d" % (name, shift)
                 self.assertEqual(sha256(path), before, "input file changed")
                 if message != "E":
-                    self.report.append((label, seen[0], "-", "-"))
-                    self.assertEqual(seen, MESSAGES[message])
+                    message, reason = message
+                    self.report.append((label, seen[0].replace("\n", " "), "-", "-"))
+                    # The message, then FFmpeg's own reason below it.
+                    text, title = MESSAGES[message]
+                    self.assertEqual(seen[1], title)
+                    self.assertTrue(seen[0].startswith(text + "\n\n"), seen[0])
+                    self.assertIn(reason, seen[0][len(text):])
                     # Nothing left behind by the failed converter.
                     self.assertFalse(os.path.exists(out), "a failed conversion left %s" % out)
                     self.assertEqual(set(os.listdir(folder)), files)

@@ -77,7 +77,7 @@ class DoublePathTest(soakkit.SoakTestCase):
         derived, rec = self.run_double(clip, 3)
         self.assertGreater(len(derived), 259, derived)
         self.assertTrue(derived.endswith("_pitch_+3.mp4"), derived)
-        self.assertEqual(rec["argv"][5], win_path(clip))
+        self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], win_path(clip))
         self.assertEqual(rec["argv"][-1], derived[:259])
         self.assertEqual(rec["command_line"], jobkit.command_line(win_path(clip), 3, derived[:259]))
 
@@ -107,7 +107,7 @@ class DoublePathTest(soakkit.SoakTestCase):
                     self.assertGreater(utf16_len(derived), 259)
                 want_out = utf16_head(derived, 259) if utf16_len(derived) > 259 else derived
                 # json.loads joins the escaped units; a broken pair would stay apart.
-                self.assertEqual(rec["argv"][5], win_path(clip))
+                self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], win_path(clip))
                 self.assertEqual(rec["argv"][-1], want_out)
                 self.assertEqual(rec["command_line"],
                                  jobkit.command_line(win_path(clip), pitch, want_out))
