@@ -26,6 +26,8 @@ CONTENTS = [
     ("THIRD-PARTY-NOTICES.txt", "THIRD-PARTY-NOTICES.txt"),
     ("CONVERTER-NOTICES.txt", "packaging/windows/CONVERTER-NOTICES.txt"),
     ("COPYING.GPLv2.txt", "packaging/windows/COPYING.GPLv2.txt"),
+    ("COPYING.GPLv3.txt", "packaging/windows/COPYING.GPLv3.txt"),
+    ("COPYING.LGPLv2.1.txt", "packaging/windows/COPYING.LGPLv2.1.txt"),
     ("COPYING.LGPLv2.txt", "packaging/windows/COPYING.LGPLv2.txt"),
 ]
 BOM = b"\xef\xbb\xbf"

@@ -23,7 +23,7 @@ SOURCE_ZIP_NAME = SOURCE_TOP + ".zip"
 ENTRIES = [TOP + "/"] + [TOP + "/" + n for n in (
     "QuirnBrivane.exe", "ffmpeg.exe", "LEGGIMI.txt", "README.txt", "LICENSE.txt",
     "THIRD-PARTY-NOTICES.txt", "CONVERTER-NOTICES.txt", "COPYING.GPLv2.txt",
-    "COPYING.LGPLv2.txt")]
+    "COPYING.GPLv3.txt", "COPYING.LGPLv2.1.txt", "COPYING.LGPLv2.txt")]
 TEXTS = [e for e in ENTRIES if e.endswith(".txt")]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
                "shell32.dll", "advapi32.dll", "msvcrt.dll"}

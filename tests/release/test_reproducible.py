@@ -78,7 +78,7 @@ class ReproducibleTest(unittest.TestCase):
 
     def test_same_bytes(self):
         first, second = self.builds
-        for name in ("exe", "zip", "sums"):
+        for name in ("exe", "zip", "source zip", "sums"):
             with self.subTest(name):
                 paths = [self.path_of(b, name) for b in self.builds]
                 a, b = (self.read(p) for p in paths)
@@ -93,6 +93,7 @@ class ReproducibleTest(unittest.TestCase):
     def path_of(self, build, name):
         return {"exe": build["exe"],
                 "zip": os.path.join(build["output"], releasekit.ZIP_NAME),
+                "source zip": os.path.join(build["output"], releasekit.SOURCE_ZIP_NAME),
                 "sums": os.path.join(build["output"], "SHA256SUMS")}[name]
 
     def test_times_are_the_commits(self):
@@ -100,7 +101,8 @@ class ReproducibleTest(unittest.TestCase):
         self.assertEqual(pe_timestamp(build["exe"]), self.epoch)
         want = time.gmtime(self.epoch)[:6]
         want = want[:5] + (want[5] & ~1,)
-        for entry in releasekit.zip_entries(self.path_of(build, "zip")):
+        for entry in (releasekit.zip_entries(self.path_of(build, "zip"))
+                      + releasekit.zip_entries(self.path_of(build, "source zip"))):
             with self.subTest(entry.filename):
                 self.assertEqual(entry.date_time, want)
                 self.assertEqual(entry.extra, b"")
