@@ -26,7 +26,7 @@ ENTRIES = [TOP + "/"] + [TOP + "/" + n for n in (
     "COPYING.GPLv3.txt", "COPYING.LGPLv2.1.txt", "COPYING.LGPLv2.txt")]
 TEXTS = [e for e in ENTRIES if e.endswith(".txt")]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
-               "shell32.dll", "advapi32.dll", "msvcrt.dll"}
+               "shell32.dll", "advapi32.dll", "msvcrt.dll", "bcrypt.dll", "ws2_32.dll"}
 
 
 def git(*args, cwd=SOURCE):

@@ -107,8 +107,9 @@ class ReproducibleTest(unittest.TestCase):
                 self.assertEqual(entry.date_time, want)
                 self.assertEqual(entry.extra, b"")
                 mode = entry.external_attr >> 16
+                # Programs and the recipe's scripts are executable.
                 want_mode = (0o040755 if entry.filename.endswith("/") else
-                             0o100755 if entry.filename.endswith(".exe") else 0o100644)
+                             0o100755 if entry.filename.endswith((".exe", ".sh")) else 0o100644)
                 self.assertEqual(mode, want_mode)
 
     def find(self, text, path):
