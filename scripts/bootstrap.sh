@@ -15,7 +15,7 @@ packages=(
   locales-all
   python3 git unzip
   sonic-pi-samples
-  nasm meson pkg-config dpkg-dev xz-utils bzip2 patch
+  nasm meson pkg-config make dpkg-dev xz-utils bzip2 patch
 )
 
 missing=()

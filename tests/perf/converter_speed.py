@@ -28,9 +28,23 @@ sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 from files import win_path  # noqa: E402
 
 
+def run(argv, env=None, timeout=1800):
+    """Runs argv with its output in files, not pipes: the Wine services that a
+    first wine command starts inherit its output and would hold a pipe open
+    long after the command ends. Gives (exit code, stdout, stderr)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=timeout).returncode
+        out.seek(0)
+        err.seek(0)
+        return (code, out.read().decode("utf-8", "replace"),
+                err.read().decode("utf-8", "replace"))
+
+
 def first_line(argv, env=None):
-    out = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                         text=True, check=True).stdout
+    code, out, err = run(argv, env)
+    if code != 0:
+        raise RuntimeError("%s ended with %d: %s" % (argv[0], code, err[-2000:]))
     return out.splitlines()[0] if out else ""
 
 
@@ -66,7 +80,8 @@ class Speed:
         subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), self.prefix],
                        check=True, stdin=subprocess.DEVNULL)
         # One server for every run, so no run pays for starting it.
-        subprocess.Popen(["wineserver", "-p"], env=self.env).wait()
+        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         line = self.convert_line("--print")[0]
         self.command_line = line["command_line"]
         argv = line["argv"]
@@ -80,14 +95,12 @@ class Speed:
         }
 
     def convert_line(self, *extra):
-        r = subprocess.run(["wine", self.args.convert_line, win_path(self.args.converter),
-                            win_path(self.clip), win_path(self.out), str(self.args.pitch)]
-                           + list(extra), env=self.env, stdin=subprocess.DEVNULL,
-                           capture_output=True, text=True, timeout=1800)
-        records = [json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")]
-        if r.returncode != 0 or not records:
-            raise RuntimeError("qb_convert_line ended with %d: %s%s"
-                               % (r.returncode, r.stdout, r.stderr[-2000:]))
+        code, out, err = run(["wine", self.args.convert_line, win_path(self.args.converter),
+                              win_path(self.clip), win_path(self.out), str(self.args.pitch)]
+                             + list(extra), self.env)
+        records = [json.loads(x) for x in out.splitlines() if x.startswith("{")]
+        if code != 0 or not records:
+            raise RuntimeError("qb_convert_line ended with %d: %s%s" % (code, out, err[-2000:]))
         return records
 
     def run_windows(self):
@@ -96,11 +109,10 @@ class Speed:
 
     def run_native(self):
         t0 = time.monotonic()
-        r = subprocess.run(self.native_argv, stdin=subprocess.DEVNULL, capture_output=True,
-                           text=True, timeout=1800)
+        code, _, err = run(self.native_argv)
         seconds = time.monotonic() - t0
-        if r.returncode != 0:
-            raise RuntimeError("native ffmpeg ended with %d: %s" % (r.returncode, r.stderr[-2000:]))
+        if code != 0:
+            raise RuntimeError("native ffmpeg ended with %d: %s" % (code, err[-2000:]))
         return seconds
 
     def measure(self):

@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -86,8 +87,15 @@ class ShippedConverterTest(unittest.TestCase):
         os.makedirs(cls.work)
 
     def wine(self, *args, timeout=TIMEOUT):
-        return subprocess.run(["wine"] + [str(a) for a in args], env=self.bench.wine_env(),
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        # Output to files: a Wine service started by this command would
+        # inherit a pipe and hold it open after the command ends.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run(["wine"] + [str(a) for a in args], env=self.bench.wine_env(),
+                               stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                               timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
 
     def test_bytes_are_the_recorded_ones(self):
         with open(RECORDED) as f:
