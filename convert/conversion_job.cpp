@@ -171,6 +171,7 @@ void BlinkProgressText() {
   InvalidateRect(hProgressText, nullptr, TRUE);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two halves of one message
 void FinishConversion(uint32_t resultCode, LPARAM report) {
   const std::unique_ptr<ConversionJob> job = TakeJob(report);
   KillTimer(hWnd, kProgressTimerId);

@@ -20,7 +20,8 @@ std::wstring DecodeUtf8(const std::string& bytes) {
       out += static_cast<wchar_t>(lead);
       ++i;
       continue;
-    } else if ((lead & 0xE0) == 0xC0) {
+    }
+    if ((lead & 0xE0) == 0xC0) {
       length = 2, cp = lead & 0x1F, min = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
       length = 3, cp = lead & 0x0F, min = 0x800;

@@ -6,7 +6,7 @@
 
 // The most of the converter's output that is kept while it runs: its end,
 // where FFmpeg says why it stopped.
-constexpr size_t kKeptOutputBytes = 16 * 1024;
+constexpr size_t kKeptOutputBytes = size_t{16} * 1024;
 constexpr size_t kShownLines = 10;
 constexpr size_t kShownChars = 1000;
 

@@ -33,10 +33,12 @@ void ReadToEnd(HANDLE pipe, std::string& output) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): named as the header says
 uint32_t RunConverter(const std::wstring& converter, const std::wstring& commandLine,
                       const std::wstring& currentDir, std::string& output) {
   if (converter.empty()) return kResultNotStarted;
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return kResultNotStarted;
   Handle reader(readEnd);
   Handle writer = Inheritable(writeEnd);
@@ -49,7 +51,7 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::vector<char> listMemory(size);
-  auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
   if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return kResultNotStarted;
   const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                                 inherited, sizeof inherited, nullptr, nullptr);

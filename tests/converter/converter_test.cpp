@@ -467,10 +467,11 @@ TEST_F(ConverterAcceptance, LineSplitsIntoConverterArguments) {
   ASSERT_TRUE(ClipMade());
   for (const Conversion& c : conversions_) {
     SCOPED_TRACE(c.shift);
-    ASSERT_EQ(c.args.size(), 29u);
+    ASSERT_EQ(c.args.size(), 30u);
     EXPECT_EQ(c.args[0], L"ffmpeg.exe");
-    EXPECT_EQ(WideToUtf8(c.args[5]), input_.string());
-    EXPECT_EQ(WideToUtf8(c.args[28]), c.output.string());
+    EXPECT_EQ(c.args[1], L"-y");
+    EXPECT_EQ(WideToUtf8(c.args[6]), input_.string());
+    EXPECT_EQ(WideToUtf8(c.args[29]), c.output.string());
   }
 }
 
@@ -519,7 +520,7 @@ TEST_F(ConverterAcceptance, RefusesShiftsBeyondTheFilterRange) {
   ASSERT_TRUE(ClipMade());
   for (const Conversion& c : refused_) {
     SCOPED_TRACE(c.shift);
-    ASSERT_EQ(c.args.size(), 29u);
+    ASSERT_EQ(c.args.size(), 30u);
     EXPECT_GT(c.run.exitCode, 0);
     // An empty file may be left behind; nothing a player could open.
     const bool playable =

@@ -9,6 +9,7 @@
 // {"exit":N,"wall_ms":T} and exits with the converter's exit code, or 200
 // when it cannot start.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -87,8 +88,7 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceFrequency(&freq);
   QueryPerformanceCounter(&t0);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(argv[1], cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  if (!CreateProcessW(argv[1], cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
     std::printf("{\"start_failed\":%lu}\n", GetLastError());
     return 200;
   }
@@ -99,9 +99,9 @@ int wmain(int argc, wchar_t** argv) {
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   CloseHandle(nul);
-  std::printf("{\"exit\":%lu,\"wall_ms\":%.3f}\n", code,
-              1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) /
-                  static_cast<double>(freq.QuadPart));
+  std::printf(
+      "{\"exit\":%lu,\"wall_ms\":%.3f}\n", code,
+      1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart));
   std::fflush(stdout);
   return static_cast<int>(code);
 }
