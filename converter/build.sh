@@ -67,7 +67,15 @@ fi
 work=${QB_CONVERTER_WORK:-$QB_CACHE/work/$key}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-rm -rf "${work:?}"/*
+# The work folder may be any folder the user names: only what a build makes
+# there is ever removed.
+clean_work() {
+  local entry
+  for entry in prefix logs timings.txt ffmpeg-configure.args cross.ini "${QB_COMPONENTS[@]}"; do
+    rm -rf "${work:?}/$entry"
+  done
+}
+clean_work
 mkdir -p "$work/prefix/lib/pkgconfig" "$work/logs"
 : >"$work/timings.txt"
 
@@ -139,7 +147,7 @@ run_step() {
 }
 
 build_component() {
-  local c=$1 file sha dsc='' orig=''
+  local c=$1 file sha dsc='' orig='' recipe_patches=()
   set -euo pipefail
   # shellcheck disable=SC1090
   source "$(qb_recipe "$c")"
@@ -162,6 +170,11 @@ build_component() {
     tar -xf "$QB_SOURCES/$orig" -C "$tree" --strip-components=1 --no-same-owner
   fi
   cd "$tree"
+  # Our own changes, after Debian's: plain -p1 patches that must apply exactly.
+  local p
+  for p in "${recipe_patches[@]}"; do
+    patch -p1 --forward --fuzz=0 --no-backup-if-mismatch <"$QB_CONVERTER_DIR/patches/$p"
+  done
   if [ -n "${recipe_source_date_epoch:-}" ]; then
     local stamp
     stamp=$(dpkg-parsechangelog -l debian/changelog -STimestamp)
@@ -263,6 +276,9 @@ done >"$tmp/build.log"
 rm -rf "$result"
 mv "$tmp" "$result"
 qb_say "built in $(clock); kept in $result"
-[ -n "${QB_KEEP_WORK:-}" ] || rm -rf "$work"
+if [ -z "${QB_KEEP_WORK:-}" ]; then
+  clean_work
+  rmdir "$work" 2>/dev/null || true
+fi
 
 deliver

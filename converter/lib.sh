@@ -51,12 +51,12 @@ qb_toolchain_versions() {
 }
 
 # The cache key: every file that decides the build (recipes with their pinned
-# hashes, the build script) and the toolchain versions.
+# hashes, our patches, the build script) and the toolchain versions.
 qb_cache_key() {
   {
     local f
     for f in "$QB_CONVERTER_DIR/build.sh" "$QB_CONVERTER_DIR/lib.sh" \
-             "$QB_CONVERTER_DIR"/recipes/*.sh; do
+             "$QB_CONVERTER_DIR"/recipes/*.sh "$QB_CONVERTER_DIR"/patches/*.patch; do
       printf '%s %s\n' "${f#"$QB_CONVERTER_DIR"/}" "$(qb_sha256 "$f")"
     done
     qb_toolchain_versions
@@ -77,18 +77,39 @@ qb_apt_opts() {
   if [ "$(id -u)" -eq 0 ]; then QB_APT_OPTS+=(-o APT::Sandbox::User=root); fi
 }
 
-# Reads the archive addresses from the machine's Debian sources and writes
-# the private deb-src list: Debian 12, its security updates, and Debian 13.
+# Runs a command up to QB_TRIES times (default 3), QB_RETRY_PAUSE seconds
+# apart (default 5): a mirror that drops one connection does not stop a
+# half-hour build.
+qb_retry() {
+  local tries=${QB_TRIES:-3} n=1
+  until "$@"; do
+    [ "$n" -lt "$tries" ] && n=$((n + 1)) || return 1
+    qb_say "failed, trying again ($n of $tries): $*"
+    sleep "${QB_RETRY_PAUSE:-5}"
+  done
+}
+
+# The archive address the machine's apt uses for a Debian release, whatever
+# the form of its source list (deb822 or one-line): first by the codename
+# of the downloaded release files, then by the suite as written.
+qb_archive_site() {
+  local release=$1 site
+  site=$(apt-get indextargets --format '$(CODENAME) $(SITE)' 2>/dev/null |
+           awk -v r="$release" '$1 == r {print $2; exit}')
+  [ -n "$site" ] ||
+    site=$(apt-get indextargets --no-release-info --format '$(RELEASE) $(SITE)' 2>/dev/null |
+             awk -v r="$release" '$1 == r {print $2; exit}')
+  printf '%s\n' "$site"
+}
+
+# Takes the archive addresses from the machine's apt and writes the private
+# deb-src list: Debian 12, its security updates, and Debian 13.
 qb_apt_update() {
-  local system=/etc/apt/sources.list.d/debian.sources apt=$QB_CACHE/apt
-  [ -r "$system" ] || qb_die "cannot read $system for the archive addresses"
-  local main security
-  main=$(awk 'BEGIN{RS=""} /Suites:[^\n]*bookworm( |\n|$)/ {
-           if (match($0, /URIs:[ \t]*[^ \t\n]+/)) { s = substr($0, RSTART, RLENGTH); sub(/URIs:[ \t]*/, "", s); print s; exit } }' "$system")
-  security=$(awk 'BEGIN{RS=""} /Suites:[^\n]*bookworm-security/ {
-           if (match($0, /URIs:[ \t]*[^ \t\n]+/)) { s = substr($0, RSTART, RLENGTH); sub(/URIs:[ \t]*/, "", s); print s; exit } }' "$system")
-  [ -n "$main" ] || qb_die "no bookworm entry in $system"
-  [ -n "$security" ] || qb_die "no bookworm-security entry in $system"
+  local apt=$QB_CACHE/apt main security
+  main=$(qb_archive_site bookworm)
+  security=$(qb_archive_site bookworm-security)
+  [ -n "$main" ] || qb_die "apt knows no archive for bookworm (see apt-get indextargets)"
+  [ -n "$security" ] || qb_die "apt knows no archive for bookworm-security (see apt-get indextargets)"
   mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
   cat >"$apt/sources.sources" <<EOF
 Types: deb-src
@@ -105,7 +126,7 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
   qb_apt_opts
   qb_say "reading Debian's source indexes"
-  apt-get "${QB_APT_OPTS[@]}" -qq update </dev/null ||
+  qb_retry apt-get "${QB_APT_OPTS[@]}" -qq update </dev/null ||
     qb_die "apt-get update of the private source list failed"
 }
 
@@ -114,7 +135,7 @@ EOF
 # stops everything, named.
 qb_fetch_sources() {
   mkdir -p "$QB_SOURCES"
-  local c entry file sha missing=() updated=0
+  local c entry file sha missing=()
   for c in "${QB_COMPONENTS[@]}"; do
     while read -r file sha; do
       [ -n "$file" ] || continue
@@ -127,32 +148,42 @@ qb_fetch_sources() {
   [ ${#missing[@]} -gt 0 ] || return 0
 
   local tmp uris uri size listed package version suite
+  qb_apt_update
   tmp=$(mktemp -d)
+  # Whatever stops the fetch, no half-made download is left behind.
+  fail() { rm -rf "$tmp"; qb_die "$@"; }
   for entry in "${missing[@]}"; do
     read -r c file sha <<<"$entry"
     package=$(qb_recipe_get "$c" recipe_package)
     version=$(qb_recipe_get "$c" recipe_version)
     suite=$(qb_recipe_get "$c" recipe_suite)
-    if [ "$updated" = 0 ]; then qb_apt_update; updated=1; fi
     # --print-uris lists what the index holds, even for files no longer served.
     uris=$(cd "$tmp" && apt-get "${QB_APT_OPTS[@]}" -qq source --print-uris \
              -t "$suite" "$package=$version" 2>/dev/null) ||
-      qb_die "$package $version ($suite) is not in Debian's source index"
+      fail "$package $version ($suite) is not in Debian's source index"
     read -r uri _ size listed < <(printf '%s\n' "$uris" | awk -v f="$file" '$2 == f')
     uri=${uri//\'/}
-    [ -n "$uri" ] || qb_die "$file is not part of $package $version ($suite)"
+    [ -n "$uri" ] || fail "$file is not part of $package $version ($suite)"
     [ "$listed" = "SHA256:$sha" ] ||
-      qb_die "$file: the index gives ${listed#SHA256:}, the recipe pins $sha"
+      fail "$file: the index gives ${listed#SHA256:}, the recipe pins $sha"
     qb_say "downloading $file ($size bytes)"
-    rm -f "$tmp/$file"
-    /usr/lib/apt/apt-helper "${QB_APT_OPTS[@]}" download-file "$uri" "$tmp/$file" "SHA256:$sha" \
-      >/dev/null </dev/null ||
-      qb_die "cannot download $file of $package $version ($suite)"
+    qb_retry qb_download "$uri" "$tmp/$file" "$sha" ||
+      fail "cannot download $file of $package $version ($suite)"
     [ "$(qb_sha256 "$tmp/$file")" = "$sha" ] ||
-      qb_die "$file does not match its pinned SHA-256 $sha"
+      fail "$file does not match its pinned SHA-256 $sha"
     mv "$tmp/$file" "$QB_SOURCES/$file"
   done
   rm -rf "$tmp"
+}
+
+# One try at one file; a partial file never stays.
+qb_download() {
+  local uri=$1 file=$2 sha=$3
+  rm -f "$file"
+  "${QB_APT_HELPER:-/usr/lib/apt/apt-helper}" "${QB_APT_OPTS[@]}" download-file "$uri" "$file" \
+    "SHA256:$sha" >/dev/null </dev/null && return 0
+  rm -f "$file"
+  return 1
 }
 
 # Same check as on download, just before the file is used.

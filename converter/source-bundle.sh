@@ -21,7 +21,7 @@ result=$QB_CACHE/converter/$(qb_cache_key)
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 rm -rf "${dir:?}/sources" "$dir/converter" "$dir/README.txt" "$dir/configure.txt" "$dir/SHA256SUMS"
-mkdir -p "$dir/sources" "$dir/converter/recipes"
+mkdir -p "$dir/sources" "$dir/converter/recipes" "$dir/converter/patches"
 
 while read -r _ _ _ file sha; do
   qb_verify_source "$file" "$sha"
@@ -31,6 +31,7 @@ done <"$result/sources.txt"
 
 cp "$QB_CONVERTER_DIR"/{build.sh,lib.sh,source-bundle.sh,ffmpeg.exe.sha256} "$dir/converter/"
 cp "$QB_CONVERTER_DIR"/recipes/*.sh "$dir/converter/recipes/"
+cp "$QB_CONVERTER_DIR"/patches/*.patch "$dir/converter/patches/"
 cp "$result/configure.txt" "$dir/configure.txt"
 
 exe_sha=$(qb_sha256 "$result/ffmpeg.exe")
@@ -67,6 +68,14 @@ Debian's tarball with Debian's patches, which the build applies. Only the
 upstream tarball of Rubber Band was available from Debian, so it is built
 without Debian's changes. Their SHA-256 are in SHA256SUMS and pinned in
 converter/recipes/, one file per component with its build step.
+
+Modified by the Quirn Brivane project: FFmpeg's rubberband filter
+(libavfilter/af_rubberband.c), changed by
+converter/patches/ffmpeg-rubberband-timing.patch, applied after Debian's
+patches. The filter now feeds Rubber Band its preferred start padding and
+drops its start delay, so the shifted audio keeps its place against the
+picture, and at the end of the input it pushes the last of the sound
+through, so the output is as long as the input.
 
 FFmpeg's configure line (configure.txt), run in FFmpeg's own tree:
   $(cat "$result/configure.txt")

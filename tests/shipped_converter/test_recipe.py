@@ -1,0 +1,149 @@
+"""The converter recipe on any Debian 12: the archive addresses come from
+apt whatever the form of the machine's source list, a download that fails
+once is tried again and leaves no partial file, and a build removes only
+what it made in a work folder the user named. Nothing is built or fetched:
+apt is pointed at scratch configurations, and the tools that would reach
+the network are stand-ins."""
+
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.environ.get("QB_SOURCE_DIR") or os.path.normpath(os.path.join(HERE, "..", ".."))
+CONVERTER = os.path.join(SOURCE_DIR, "converter")
+
+# Addresses no real archive has: only their passing through matters.
+MAIN = "http://archive.invalid/debian"
+SECURITY = "http://security.invalid/debian-security"
+
+ONE_LINE = "deb %s bookworm main\ndeb %s bookworm-security main\n" % (MAIN, SECURITY)
+DEB822 = ("Types: deb\nURIs: %s\nSuites: bookworm bookworm-updates\nComponents: main\n\n"
+          "Types: deb\nURIs: %s\nSuites: bookworm-security\nComponents: main\n" % (MAIN, SECURITY))
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+def write(path, text, mode=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    if mode:
+        os.chmod(path, mode)
+
+
+class RecipeTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="qb-recipe-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.env = dict(os.environ, QB_CACHE_DIR=os.path.join(self.tmp, "cache"),
+                        QB_RETRY_PAUSE="0")
+
+    def lib(self, script, env=None):
+        return subprocess.run(["bash", "-c", 'source "$1/lib.sh" && ' + script, "-", CONVERTER],
+                              env=env or self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=60)
+
+    def apt_config(self, name, sources_list="", parts=None):
+        """An apt configuration of its own: its source list, its parts
+        folder, lists never downloaded."""
+        root = os.path.join(self.tmp, name)
+        write(os.path.join(root, "sources.list"), sources_list)
+        os.makedirs(os.path.join(root, "parts"))
+        for file_name, text in (parts or {}).items():
+            write(os.path.join(root, "parts", file_name), text)
+        os.makedirs(os.path.join(root, "lists", "partial"))
+        conf = os.path.join(root, "apt.conf")
+        write(conf, 'Dir::Etc::SourceList "%s/sources.list";\nDir::Etc::SourceParts "%s/parts";\n'
+              'Dir::State::Lists "%s/lists";\n' % (root, root, root))
+        return dict(self.env, APT_CONFIG=conf)
+
+    def test_archive_addresses_from_either_form(self):
+        cases = (
+            ("one-line sources.list only", dict(sources_list=ONE_LINE)),
+            ("deb822 sources only", dict(parts={"debian.sources": DEB822})),
+        )
+        for name, config in cases:
+            with self.subTest(name):
+                env = self.apt_config(name.replace(" ", "-"), **config)
+                r = self.lib("qb_archive_site bookworm; qb_archive_site bookworm-security", env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.split(), [MAIN, SECURITY])
+
+    def test_no_bookworm_archive_is_named(self):
+        env = self.apt_config("other", sources_list="deb %s trixie main\n" % MAIN)
+        r = self.lib("qb_apt_update", env)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("apt knows no archive for bookworm", r.stderr)
+
+    def fake_apt_helper(self, fail_times):
+        """A stand-in for apt-helper download-file: it writes half a file,
+        fails the first fail_times calls, then writes the whole file."""
+        count = os.path.join(self.tmp, "calls")
+        write(count, "0")
+        helper = os.path.join(self.tmp, "apt-helper")
+        write(helper, """#!/bin/bash
+n=$(($(cat '%s') + 1)); echo $n >'%s'
+# download-file URI FILE HASH, after apt's -o options.
+while [ "$1" != download-file ]; do shift; done
+printf half >"$3"
+[ "$n" -gt %d ] || exit 100
+printf whole >"$3"
+""" % (count, count, fail_times), stat.S_IRWXU)
+        return helper, count
+
+    def download(self, fail_times):
+        helper, count = self.fake_apt_helper(fail_times)
+        target = os.path.join(self.tmp, "got", "file.tar.xz")
+        os.makedirs(os.path.dirname(target))
+        r = subprocess.run(["bash", "-c", 'source "$1/lib.sh" && qb_apt_opts && '
+                            'qb_retry qb_download http://archive.invalid/f "$2" 00',
+                            "-", CONVERTER, target], env=dict(self.env, QB_APT_HELPER=helper),
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        calls = int(read(count))
+        content = read(target) if os.path.exists(target) else None
+        return r, calls, content
+
+    def test_a_download_that_fails_once_is_tried_again(self):
+        r, calls, content = self.download(fail_times=1)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual((calls, content), (2, "whole"))
+        self.assertIn("trying again (2 of 3)", r.stdout)
+
+    def test_a_download_that_keeps_failing_leaves_no_partial_file(self):
+        r, calls, content = self.download(fail_times=99)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertEqual((calls, content), (3, None))
+
+    def test_a_build_removes_only_what_it_made_in_the_work_folder(self):
+        """The user's own files in the folder named by QB_CONVERTER_WORK
+        survive a build that stops at its first step (apt is a stand-in
+        that fails, so nothing is fetched)."""
+        work = os.path.join(self.tmp, "my folder")
+        write(os.path.join(work, "notes.txt"), "mine")
+        write(os.path.join(work, "project", "keep.c"), "int x;")
+        # A tree the build made before (a component's) is made afresh.
+        write(os.path.join(work, "zlib", "stale.o"), "")
+        fake_bin = os.path.join(self.tmp, "bin")
+        write(os.path.join(fake_bin, "apt-get"), "#!/bin/sh\nexit 100\n", stat.S_IRWXU)
+        env = dict(self.env, QB_CONVERTER_WORK=work, QB_TRIES="1",
+                   PATH=fake_bin + os.pathsep + os.environ["PATH"])
+        r = subprocess.run(["bash", os.path.join(CONVERTER, "build.sh"), "--output",
+                            os.path.join(self.tmp, "out")], env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=120)
+        self.assertNotEqual(r.returncode, 0, r.stdout)
+        self.assertIn("sources failed", r.stderr)
+        self.assertEqual(read(os.path.join(work, "notes.txt")), "mine")
+        self.assertTrue(os.path.isfile(os.path.join(work, "project", "keep.c")))
+        self.assertFalse(os.path.exists(os.path.join(work, "zlib", "stale.o")))
+        self.assertTrue(os.path.isdir(os.path.join(work, "logs")))
+
+
+if __name__ == "__main__":
+    unittest.main()
