@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "conversion_stop.h"
 #include "converter_output.h"
 #include "converter_process.h"
 #include "converter_search.h"
@@ -138,7 +139,7 @@ void RunFFmpegThread() {
   HANDLE thread = CreateThread(nullptr, 0, RunFFmpegProcess, job.get(), 0, nullptr);
   if (thread) {
     runningJobs.push_back(job.release());  // the worker has it until it reports
-    CloseHandle(thread);
+    KeepWorker(thread);                    // waited for if the program ends first
     return;
   }
   RemoveClaimedOutput(job->claim);  // nothing will ever write it
