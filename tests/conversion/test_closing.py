@@ -29,7 +29,9 @@ import media  # noqa: E402
 from jobkit import MSG_EXISTS, win_path  # noqa: E402
 
 WATCH_S = 4.0  # eight ticks of the 500 ms blink timer
-WINDOW_GONE_S = 2.0  # the window goes at once; room for a loaded machine
+# The window goes at once; Wine with no window manager spends about 2 s on
+# hiding a managed top-level window, and a loaded machine more.
+WINDOW_GONE_S = 4.0
 EXIT_BUDGET_S = 5.0  # the program ends the converter and cleans up first
 # Wine's teardown of a process can stall for a couple of seconds on a
 # loaded machine, so a slow exit is tried again a bounded number of times. A
