@@ -98,11 +98,10 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
   std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
   writable.push_back(L'\0');
   PROCESS_INFORMATION process = {};
-  const BOOL started =
-      listed && CreateProcessW(converter.c_str(), writable.data(), nullptr, nullptr, TRUE,
-                               kCreationFlags, nullptr,
-                               currentDir.empty() ? nullptr : currentDir.c_str(),
-                               &startup.StartupInfo, &process);
+  const BOOL started = listed && CreateProcessW(converter.c_str(), writable.data(), nullptr,
+                                                nullptr, TRUE, kCreationFlags, nullptr,
+                                                currentDir.empty() ? nullptr : currentDir.c_str(),
+                                                &startup.StartupInfo, &process);
   const DWORD startError = GetLastError();
   DeleteProcThreadAttributeList(list);
   if (!started) return NotStarted(startError, output);
