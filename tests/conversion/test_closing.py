@@ -9,6 +9,10 @@
 - The same during a real conversion by the shipped converter, while it
   writes its output: when the program has ended no converter is left and no
   output file.
+- Closing the window while the job's start is held in the converter search
+  (as by a network folder that does not answer): the program gives its
+  worker a few seconds, then removes the claimed output itself and ends; no
+  converter ever runs.
 - The program ended from outside (TerminateProcess, as Task Manager does)
   during a job: the converter ends with it, through the job object, though
   it writes nothing (under Wine a converter writing to a pipe whose reader
@@ -26,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench  # noqa: E402
 import jobkit  # noqa: E402
 import media  # noqa: E402
+import planted  # noqa: E402
 from jobkit import MSG_EXISTS, win_path  # noqa: E402
 
 WATCH_S = 4.0  # eight ticks of the 500 ms blink timer
@@ -38,6 +43,8 @@ EXIT_BUDGET_S = 5.0  # the program ends the converter and cleans up first
 # program that leaves its converter running fails every attempt.
 ATTEMPTS = 3
 CONVERTER_GONE_S = 5.0
+# The program waits this long for a worker that is held, then ends anyway.
+WORKER_WAIT_S = 5.0
 # Time for a converter that outlived the program to reach its end once its
 # gate opens: it polls the gate every 20 ms.
 OUTLIVED_S = 3.0
@@ -181,6 +188,47 @@ class EndDuringJobTest(jobkit.JobTestCase):
         self.assertEqual(len(boxes), 1)
         self.assertBox(boxes[0], MSG_EXISTS, again.hwnd)
         self.assertEqual(len(d.records()), 1, "a converter ran for the refused name")
+
+
+class CloseDuringHeldSearchTest(jobkit.JobTestCase):
+    def test_close_while_the_search_is_held(self):
+        b = self.bench
+        folder = jobkit.app_folder(self.work, "app")
+        d = jobkit.Double(folder)
+        d.clear()
+        d.set(exit=0, touch_output=1)
+        gate = os.path.join(self.work, "search gate")
+        self.addCleanup(lambda: open(gate, "w").close())
+        out = os.path.join(self.work, "held out.mp4")
+        app = planted.launch(b, exe=os.path.join(folder, "QuirnBrivane.exe"),
+                             faults={"search_gate": win_path(gate)})
+        self.addCleanup(b.end, app)
+        self.assertIsNotNone(planted.planted(app), "fault DLL not in the program")
+        w = jobkit.Window(b, app)
+        w.request(win_path(os.path.join(self.work, "in.mp4")), 4, win_path(out))
+        w.press()
+        # Every look for ffmpeg.exe waits at the gate (and is recorded after it).
+        time.sleep(1.0)
+        self.assertTrue(w.busy())
+        self.assertEqual(w.boxes(), [])
+        self.assertEqual(d.records(), [])
+        self.assertTrue(os.path.isfile(out), "no claimed output")
+
+        t0 = time.monotonic()
+        b.post(app.hwnd, bench.WM_CLOSE)
+        b.wait_gone(app.hwnd, timeout=10)
+        # The starter's exit code is the program's, low 8 bits.
+        self.assertEqual(app.wait(timeout=30), 0)
+        took = time.monotonic() - t0
+        print("\nprogram ended %.2f s after WM_CLOSE" % took, file=sys.stderr)
+        self.assertGreater(took, WORKER_WAIT_S - 0.5, "the program did not wait for its worker")
+        self.assertLess(took, WORKER_WAIT_S + EXIT_BUDGET_S)
+        self.assertFalse(os.path.exists(out), "the claimed output was left")
+        self.assertEqual(b.dialogs(), [])
+        open(gate, "w").close()
+        time.sleep(OUTLIVED_S)
+        self.assertEqual(d.records(), [], "a converter ran")
+        self.assertFalse(os.path.exists(out))
 
 
 class CloseDuringRealConversionTest(jobkit.JobTestCase):
