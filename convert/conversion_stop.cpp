@@ -29,6 +29,7 @@ void KeepWorker(HANDLE thread) {
 }
 
 void StopConversions() {
+  if (workers.empty()) return;  // no job ever started
   StopConverters();
   // A worker whose converter has ended removes a failed output and posts to
   // a window that is gone, which nobody sees.
