@@ -34,7 +34,6 @@ void StopConversions() {
   // A worker whose converter has ended removes a failed output and posts to
   // a window that is gone, which nobody sees.
   const DWORD count = static_cast<DWORD>(std::min<size_t>(workers.size(), MAXIMUM_WAIT_OBJECTS));
-  if (count > 0 &&
-      WaitForMultipleObjects(count, workers.data(), TRUE, kWorkersWaitMs) == WAIT_TIMEOUT)
+  if (WaitForMultipleObjects(count, workers.data(), TRUE, kWorkersWaitMs) == WAIT_TIMEOUT)
     RemoveOutputsOfStuckJobs();
 }
