@@ -49,8 +49,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<wchar_t> cmd(argv[2], argv[2] + std::wcslen(argv[2]) + 1);
   const wchar_t* cwd = argc > 3 ? argv[3] : nullptr;
   wchar_t mode[16];
-  if (GetEnvironmentVariableW(L"QB_LAUNCH_ERROR_MODE", mode, 16) - 1u < 15u)
-    SetErrorMode(static_cast<UINT>(_wtoi(mode)));
+  const DWORD modeLength = GetEnvironmentVariableW(L"QB_LAUNCH_ERROR_MODE", mode, 16);
+  if (modeLength > 0 && modeLength < 16) SetErrorMode(static_cast<UINT>(_wtoi(mode)));
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
