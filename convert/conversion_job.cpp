@@ -1,11 +1,13 @@
 #include "conversion_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "conversion_stop.h"
 #include "converter_output.h"
 #include "converter_process.h"
 #include "converter_search.h"
@@ -27,6 +29,9 @@ struct ConversionJob {
   std::wstring currentDir;
   HWND window;
   std::wstring converterLines;
+  // Whoever sets it first keeps or removes the claim: the worker, or the
+  // program's end when the worker takes too long.
+  std::atomic<bool> claimSettled{false};
 };
 
 // Jobs handed to a worker and not yet reported, known to this thread alone:
@@ -138,7 +143,7 @@ void RunFFmpegThread() {
   HANDLE thread = CreateThread(nullptr, 0, RunFFmpegProcess, job.get(), 0, nullptr);
   if (thread) {
     runningJobs.push_back(job.release());  // the worker has it until it reports
-    CloseHandle(thread);
+    KeepWorker(thread);                    // waited for if the program ends first
     return;
   }
   RemoveClaimedOutput(job->claim);  // nothing will ever write it
@@ -155,9 +160,11 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
       RunConverter(FindConverter(), BuildFFmpegCommandLine(job->request), job->currentDir, output);
   // Gone before the message shows: an empty or unplayable file would only
   // block the next try with the same name.
-  if (result == 0)
+  // Not ours any more when the program, ending, has removed it.
+  const bool ours = !job->claimSettled.exchange(true);
+  if (ours && result == 0)
     KeepClaimedOutput(job->claim);
-  else
+  else if (ours)
     RemoveClaimedOutput(job->claim);
   job->converterLines = ConverterReportLines(output);
   // The job goes back to the window's thread with the result.
@@ -181,4 +188,9 @@ void FinishConversion(uint32_t resultCode, LPARAM report) {
   if (resultCode != 0 && job && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;
   const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess;
   ShowResult(text, success ? L"Successo" : L"Errore", success ? MB_ICONINFORMATION : MB_ICONERROR);
+}
+
+void RemoveOutputsOfStuckJobs() {
+  for (ConversionJob* job : runningJobs)
+    if (!job->claimSettled.exchange(true)) RemoveClaimedOutput(job->claim);
 }

@@ -10,3 +10,7 @@ void RunFFmpegThread();
 DWORD WINAPI RunFFmpegProcess(LPVOID job);
 void BlinkProgressText();
 void FinishConversion(uint32_t resultCode, LPARAM report);
+// When the program ends with workers that did not finish in time (held in
+// the converter search, or by a converter that would not end): removes the
+// outputs claimed for them, unless a worker has settled its own.
+void RemoveOutputsOfStuckJobs();

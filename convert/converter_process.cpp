@@ -3,12 +3,20 @@
 #include <memory>
 #include <vector>
 
+#include "converter_job.h"
 #include "converter_output.h"
 
 namespace {
 
 constexpr uint32_t kResultConverterError = 1;
 constexpr uint32_t kResultNotStarted = 2;
+
+// No console; suspended until it is in the converters' job; below normal
+// priority, so the computer stays usable while it works. The error mode is
+// the program's (no CREATE_DEFAULT_ERROR_MODE): Windows shows no error box
+// of its own for the converter either.
+constexpr DWORD kCreationFlags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
+                                 CREATE_SUSPENDED | BELOW_NORMAL_PRIORITY_CLASS;
 
 struct HandleCloser {
   void operator()(HANDLE h) const {
@@ -31,20 +39,40 @@ void ReadToEnd(HANDLE pipe, std::string& output) {
     KeepOutputTail(output, chunk, got);
 }
 
+// Windows' own text for why the converter could not be started, in the
+// user's language, as UTF-8 in place of the converter's output: the report
+// shows it below its message as it shows what a converter wrote.
+uint32_t NotStarted(DWORD error, std::string& output) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason(text ? text : L"", text ? length : 0);
+  LocalFree(text);
+  while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n')) reason.pop_back();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  output.assign(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()), &output[0], size,
+                      nullptr, nullptr);
+  return kResultNotStarted;
+}
+
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): named as the header says
 uint32_t RunConverter(const std::wstring& converter, const std::wstring& commandLine,
                       const std::wstring& currentDir, std::string& output) {
-  if (converter.empty()) return kResultNotStarted;
+  // Found nowhere: what Windows says of a missing file.
+  if (converter.empty()) return NotStarted(ERROR_FILE_NOT_FOUND, output);
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return kResultNotStarted;
+  if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return NotStarted(GetLastError(), output);
   Handle reader(readEnd);
   Handle writer = Inheritable(writeEnd);
   Handle input = Inheritable(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!input) return kResultNotStarted;
+  if (!input) return NotStarted(GetLastError(), output);
 
   // Only these two handles reach the converter, never the claimed output.
   HANDLE inherited[] = {input.get(), writer.get()};
@@ -52,7 +80,8 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::vector<char> listMemory(size);
   auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return kResultNotStarted;
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+    return NotStarted(GetLastError(), output);
   const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                                 inherited, sizeof inherited, nullptr, nullptr);
 
@@ -69,16 +98,22 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
   std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
   writable.push_back(L'\0');
   PROCESS_INFORMATION process = {};
-  const BOOL started =
-      listed && CreateProcessW(converter.c_str(), writable.data(), nullptr, nullptr, TRUE,
-                               CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                               currentDir.empty() ? nullptr : currentDir.c_str(),
-                               &startup.StartupInfo, &process);
+  const BOOL started = listed && CreateProcessW(converter.c_str(), writable.data(), nullptr,
+                                                nullptr, TRUE, kCreationFlags, nullptr,
+                                                currentDir.empty() ? nullptr : currentDir.c_str(),
+                                                &startup.StartupInfo, &process);
+  const DWORD startError = GetLastError();
   DeleteProcThreadAttributeList(list);
-  if (!started) return kResultNotStarted;
+  if (!started) return NotStarted(startError, output);
   // Our copies go, so the pipe ends when the converter's copy does.
   writer.reset();
   input.reset();
+  // Wine 8 ignores the priority among the creation flags; set on the
+  // suspended process it holds on Windows and Wine alike.
+  SetPriorityClass(process.hProcess, BELOW_NORMAL_PRIORITY_CLASS);
+  // Ended unrun when the program is stopping; then it ends as a failure.
+  if (!AdmitConverter(process.hProcess)) TerminateProcess(process.hProcess, kResultConverterError);
+  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
 
   ReadToEnd(reader.get(), output);

@@ -1,5 +1,6 @@
-// Runs the converter with no console, its input from the null device and
-// its output read back, and waits for it to end.
+// Runs the converter with no console, at below-normal priority, in the
+// converters' job, its input from the null device and its output read back,
+// and waits for it to end.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,6 @@
 
 // The result code: the converter's exit code, 1 when it cannot be read, 2
 // when the converter cannot be started. `output` receives the end of what
-// it wrote.
+// it wrote, or, when it cannot be started, Windows' reason.
 uint32_t RunConverter(const std::wstring& converter, const std::wstring& commandLine,
                       const std::wstring& currentDir, std::string& output);

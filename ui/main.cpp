@@ -3,10 +3,17 @@
 
 #include <commctrl.h>
 
+#include "conversion_stop.h"
 #include "dispatch.h"
 #include "handles.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  // No box of Windows' own for a missing disk or file: the call fails and
+  // the program reports it. The converter inherits the mode, so a missing
+  // DLL of its own ends it with a code the result message explains. Crash
+  // boxes are left to Windows Error Reporting, which keeps its report.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
@@ -46,5 +53,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  // The window is gone; a conversion still running is stopped, and leaves
+  // nothing behind.
+  StopConversions();
   return static_cast<int>(msg.wParam);
 }

@@ -524,6 +524,11 @@ class Bench:
         """Windows ids of the running processes of an executable name."""
         return self.call("processes", exe_name)["pids"]
 
+    def terminate(self, win_pid):
+        """Ends a Windows process from outside (TerminateProcess), as Task
+        Manager's "End task" does."""
+        self.call("terminate", win_pid)
+
     def end(self, app, timeout=10.0):
         """The one way a test ends a program: its boxes closed, WM_CLOSE to
         its window, then a wait; killed if it is still running after timeout.

@@ -16,7 +16,8 @@ their birth and end it was given), library=NAME (the first load of the DLL
 NAME fails; every LoadLibraryW and LoadLibraryExW is recorded), search_gate=PATH
 (every look for ffmpeg.exe waits until the Windows path PATH exists). Every
 process start and every look for a file named ffmpeg.exe is recorded with its
-result.
+result; a start also with its creation flags ("flags") and the program's error
+mode at that moment ("error_mode").
 """
 
 import json

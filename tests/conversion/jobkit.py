@@ -3,7 +3,9 @@ converter beside it, the controls a job uses, the expected converter command
 line; the messages and paths come from the bench's shared modules."""
 
 import os
+import re
 import shutil
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -99,6 +101,29 @@ def app_folder(parent, name, converter="double"):
     elif converter == "shipped":
         shutil.copy(shipped_converter(), os.path.join(folder, "ffmpeg.exe"))
     return folder
+
+
+def start_refusal(b, application):
+    """What the platform says when it cannot start the Windows path
+    application: (error, reason) from the launcher's own CreateProcessW
+    under the bench, the reason being the system's text for the error."""
+    out = os.path.join(b.tmp, "refusal.out")
+    with open(out, "w") as f:
+        subprocess.run(["wine", os.environ["QB_LAUNCH"], application, "ffmpeg.exe -version"],
+                       env=b.wine_env(), stdin=subprocess.DEVNULL, stdout=f,
+                       stderr=subprocess.DEVNULL, timeout=120)
+    with open(out, encoding="utf-8") as f:
+        text = f.read()
+    error = re.search(r"^start-failed=(\d+)$", text, re.M)
+    reason = re.search(r"^reason=(.*)$", text, re.M)
+    if not (error and reason):
+        raise bench.BenchError("the launcher started %s: %r" % (application, text))
+    return int(error.group(1)), reason.group(1)
+
+
+def msg_not_started(reason):
+    """Message G with Windows' reason below it."""
+    return with_lines(MSG_G, [reason])
 
 
 def new_bench():

@@ -13,8 +13,10 @@ result messages is checked, since Wine 8 shows no WS_EX_TOPMOST on them.
   output; the message shows FFmpeg's reason.
 - The worker thread cannot be created: message D over a window that stays
   busy without blinking until it is closed, then idle; nothing started.
-- The converter is found but cannot be started: message G; a folder named
-  ffmpeg.exe is passed over for a converter later in the search order."""
+- The converter is found but cannot be started: message G with Windows' own
+  reason below it (the system's text for the error, here a file that is not
+  a program); a folder named ffmpeg.exe is passed over for a converter
+  later in the search order."""
 
 import hashlib
 import os
@@ -32,6 +34,7 @@ import watchdir  # noqa: E402
 from jobkit import MSG_E, MSG_F, MSG_G, msg_code, msg_crash, win_path  # noqa: E402
 
 MSG_D = ("Errore nell'avviare il thread di conversione.", "Errore Interno", "hand")
+ERROR_BAD_EXE_FORMAT = 193
 DOUBLE_OUTPUT = b"ffmpeg-double output\n"  # what the double's touch_output writes
 
 
@@ -275,18 +278,27 @@ class CannotStartTest(FailureCase):
         shutil.copy(jobkit.double_exe(), os.path.join(later, "ffmpeg.exe"))
         double = jobkit.Double(later)
         cases = [
-            # name, what stands beside the program as ffmpeg.exe, message, runs of the later copy
-            ("a file that is not a program", "file", MSG_G, 0),
-            ("a folder", "folder", MSG_E, 1),
+            # name, what stands beside the program as ffmpeg.exe, Windows' error
+            # (None: it runs the later copy instead)
+            ("a file that is not a program", "file", ERROR_BAD_EXE_FORMAT),
+            ("a folder", "folder", None),
         ]
-        for name, beside, message, runs in cases:
+        for name, beside, refused in cases:
             with self.subTest(name):
                 folder = jobkit.app_folder(self.work, "app " + beside, converter=None)
+                converter = os.path.join(folder, "ffmpeg.exe")
                 if beside == "file":
-                    with open(os.path.join(folder, "ffmpeg.exe"), "w") as f:
+                    with open(converter, "w") as f:
                         f.write("not a program\n")
                 else:
-                    os.makedirs(os.path.join(folder, "ffmpeg.exe"))
+                    os.makedirs(converter)
+                message, runs = MSG_E, 1
+                if refused:
+                    # What the platform says of this start, asked of it directly.
+                    error, reason = jobkit.start_refusal(self.bench, win_path(converter))
+                    self.assertEqual(error, refused)
+                    self.assertNotEqual(reason, "", "the platform has no text for %d" % error)
+                    message, runs = jobkit.msg_not_started(reason), 0
                 double.clear()
                 double.set(exit=0)
                 output = os.path.join(self.work, "out %s.mp4" % beside)
@@ -294,6 +306,8 @@ class CannotStartTest(FailureCase):
                 w.request(win_path(folder + "/QuirnBrivane.exe"), 1, win_path(output))
                 w.press()
                 self.result(w, app, message)
+                starts = [r for r in planted.records(app) if r["call"] == "CreateProcessW"]
+                self.assertEqual([r["error"] for r in starts], [refused or 0])
                 self.assertEqual(len(double.records()), runs)
                 self.assertEqual(os.path.isdir(os.path.join(folder, "ffmpeg.exe")),
                                  beside == "folder")

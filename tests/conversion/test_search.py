@@ -1,7 +1,8 @@
 """Where the program finds ffmpeg.exe: its own folder, then the system
 folders, then absolute PATH entries; never the current directory. Found
-nowhere, the job ends with the cannot-start message, the window stays
-usable and no file appears."""
+nowhere, the job ends with the cannot-start message and, below it, what
+Windows says of a missing file; the window stays usable and no file
+appears."""
 
 import os
 import shutil
@@ -12,7 +13,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bench  # noqa: E402
 import jobkit  # noqa: E402
-from jobkit import MSG_E, MSG_G, win_path  # noqa: E402
+from jobkit import MSG_E, win_path  # noqa: E402
+
+ERROR_FILE_NOT_FOUND = 2
 
 
 class SearchTest(jobkit.JobTestCase):
@@ -37,6 +40,19 @@ class SearchTest(jobkit.JobTestCase):
         d = jobkit.Double(folder)
         d.clear()
         return d
+
+    _missing = None
+
+    def missing(self):
+        """Message G with what the platform says when the file to start is
+        not there."""
+        if SearchTest._missing is None:
+            absent = os.path.join(self.work, "absent.exe")
+            error, reason = jobkit.start_refusal(self.bench, win_path(absent))
+            self.assertEqual(error, ERROR_FILE_NOT_FOUND)
+            self.assertNotEqual(reason, "")
+            SearchTest._missing = jobkit.msg_not_started(reason)
+        return SearchTest._missing
 
     def convert_once(self, app_dir, cwd, env=None, check=None):
         """Starts the program, runs one job, ends the program; returns the
@@ -82,14 +98,14 @@ class SearchTest(jobkit.JobTestCase):
         files = jobkit.listing(self.media)
 
         def check(app, w, box):
-            self.assertResultBox(box, MSG_G)
+            self.assertResultBox(box, self.missing())
             self.assertTrue(w.idle())
             r = self.bench.send(app.hwnd, bench.WM_NULL, timeout=5.0)
             self.assertTrue(r["ok"], "the window does not answer under the message")
             self.assertTrue(self.bench.info(app.hwnd)["enabled"], "the message blocks the window")
 
         got = self.convert_once(app_dir, cwd.folder, env={"WINEPATH": ""}, check=check)
-        self.assertEqual(got, MSG_G[:2])
+        self.assertEqual(got, self.missing()[:2])
         self.assertEqual(cwd.records(), [], "ffmpeg.exe of the current directory was run")
         self.assertEqual(jobkit.listing(self.media), files, "files changed")
         self.assertEqual(jobkit.sha256(self.clip), self.clip_hash, "input file changed")
@@ -135,7 +151,7 @@ class SearchTest(jobkit.JobTestCase):
                     ran = {where: len(d.records()) for where, d in doubles.items()}
                 finally:
                     self.remove_system_copy()
-                self.assertEqual(got, (MSG_E if runs else MSG_G)[:2])
+                self.assertEqual(got, (MSG_E if runs else self.missing())[:2])
                 self.assertEqual(ran, {where: int(where == runs) for where in doubles})
 
 

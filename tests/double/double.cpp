@@ -275,6 +275,9 @@ DWORD StdType(DWORD which) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // What this run was started with, before it sets a mode of its own.
+  const UINT startErrorMode = GetErrorMode();
+  const DWORD priorityClass = GetPriorityClass(GetCurrentProcess());
   // An unhandled fault must end the process with its code, not start
   // Wine's debugger (which ignores SEM_NOGPFAULTERRORBOX).
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -333,6 +336,10 @@ int wmain(int argc, wchar_t** argv) {
   JsonNumber(rec, StdType(STD_ERROR_HANDLE));
   rec += ",\"console\":";
   rec += GetConsoleWindow() ? "true" : "false";
+  rec += ",\"priority_class\":";
+  JsonNumber(rec, priorityClass);
+  rec += ",\"error_mode\":";
+  JsonNumber(rec, startErrorMode);
   rec += "}\n";
   AppendLog(s.log, rec);
 

@@ -172,7 +172,9 @@ class UnpackedReleaseTest(DispatchTestCase):
         before_media, before_folder = listing(self.media), listing(folder)
 
         seen, output = self.convert(folder, {"WINEPATH": ""})
-        self.assertEqual(seen, [NOT_STARTED])
+        # Message G, with what Windows says of the missing file below it.
+        self.assertEqual([title for title, _ in seen], [NOT_STARTED[0]])
+        self.assertTrue(seen[0][1].startswith(NOT_STARTED[1] + "\n\n"), seen[0][1])
         self.assertFalse(os.path.exists(linux_path(output)))
         self.assertEqual(listing(self.media), before_media)
         self.assertEqual(listing(folder), before_folder)

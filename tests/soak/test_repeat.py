@@ -70,7 +70,9 @@ class RepeatTest(soakkit.SoakTestCase):
             starts = [r for r in calls if r["call"] == "CreateProcessW"]
             refused_here = found and [(r["application"], r["failed"]) for r in starts] == [
                 (converter, True)]
-            if got == jobkit.MSG_G and refused_here and len(refused) < REFUSED_STARTS_ALLOWED:
+            # Message G, Windows' reason below it.
+            not_started = got[1:] == jobkit.MSG_G[1:] and got[0].startswith(jobkit.MSG_G[0])
+            if not_started and refused_here and len(refused) < REFUSED_STARTS_ALLOWED:
                 refused.append(starts[0]["error"])
                 print("\nthe platform refused to start the converter (error %d); job run again"
                       % starts[0]["error"], file=sys.stderr)

@@ -225,6 +225,7 @@ class Driver {
             {"resources", &Driver::Resources},
             {"watch", &Driver::Watch},
             {"processes", &Driver::Processes},
+            {"terminate", &Driver::Terminate},
         };
     if (f.empty()) return Error("empty command");
     auto it = commands.find(f[0]);
@@ -388,6 +389,15 @@ class Driver {
     }
     CloseHandle(snap);
     return Obj().Bool("ok", true).Add("pids", List(ids)).Json();
+  }
+
+  // terminate PID: ends that process from outside, as Task Manager does.
+  std::string Terminate(const std::vector<std::string>& f) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(Num(f, 1)));
+    if (!process) return Error("cannot open the process");
+    const BOOL ok = TerminateProcess(process, 1);
+    CloseHandle(process);
+    return Obj().Bool("ok", ok).Json();
   }
 
   // watch MS CLICK AFTER PING HWND...: for MS milliseconds samples whether

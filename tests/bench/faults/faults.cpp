@@ -4,7 +4,8 @@
 // program shows with the owner and flags it asked for. Inert unless
 // QB_FAULTS_LOG is set in the program's environment. Every start of a
 // process and every look for a file named ffmpeg.exe is logged with its
-// result and error code, so that a converter that was not started says why.
+// result and error code, so that a converter that was not started says why;
+// a start also with its creation flags and the program's error mode then.
 //
 //   QB_FAULTS_LOG             log of JSON lines (Windows path)
 //   QB_FAULT_THREADS=N        the first N CreateThread calls fail
@@ -196,7 +197,8 @@ BOOL WINAPI FakeCreateProcessW(LPCWSTR application, LPWSTR line, LPSECURITY_ATTR
                                               environment, dir, startup, info);
   const DWORD error = ok ? 0 : fail ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
   Log("\"call\":\"CreateProcessW\",\"application\":" + Json(application ? application : L"") +
-      ",\"failed\":" + (ok ? "false" : "true") + ",\"error\":" + Number(error));
+      ",\"failed\":" + (ok ? "false" : "true") + ",\"error\":" + Number(error) +
+      ",\"flags\":" + Number(flags) + ",\"error_mode\":" + Number(GetErrorMode()));
   SetLastError(error);
   return ok;
 }

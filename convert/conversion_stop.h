@@ -1,0 +1,15 @@
+// The end of the program during a conversion: the converters are ended and
+// their workers get a few seconds to remove the outputs they claimed.
+#pragma once
+
+#include <windows.h>
+
+// Keeps the handle of a worker just started, until the program ends; the
+// handles of workers that have ended are let go meanwhile. User-interface
+// thread only.
+void KeepWorker(HANDLE thread);
+
+// Once the window is gone: ends every converter, then waits, a few seconds
+// at most, for the workers to finish with what they hold. User-interface
+// thread only.
+void StopConversions();

@@ -1,0 +1,48 @@
+#include "converter_job.h"
+
+#include <atomic>
+
+namespace {
+
+// The exit code a stopped converter ends with; nobody reports it.
+constexpr UINT kStoppedExitCode = 1;
+
+INIT_ONCE jobOnce = INIT_ONCE_STATIC_INIT;
+HANDLE job;  // set once; closed only by the end of the process
+std::atomic<bool> stopping{false};
+
+BOOL CALLBACK CreateConverterJob(PINIT_ONCE, PVOID, PVOID*) {
+  // No security attributes: the handle is not inheritable, so no converter
+  // holds the job open after the program.
+  HANDLE made = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (made &&
+      !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(made);
+    made = nullptr;
+  }
+  job = made;
+  return TRUE;
+}
+
+HANDLE ConverterJob() {
+  InitOnceExecuteOnce(&jobOnce, CreateConverterJob, nullptr, nullptr);
+  return job;
+}
+
+}  // namespace
+
+bool AdmitConverter(HANDLE suspendedProcess) {
+  HANDLE converters = ConverterJob();
+  if (converters) AssignProcessToJobObject(converters, suspendedProcess);
+  // Read after the assignment: a stop that comes later ends it through the
+  // job, one that came earlier is seen here.
+  return !stopping.load();
+}
+
+void StopConverters() {
+  stopping.store(true);
+  HANDLE converters = ConverterJob();
+  if (converters) TerminateJobObject(converters, kStoppedExitCode);
+}
