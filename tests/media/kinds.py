@@ -53,8 +53,8 @@ KINDS = [
      dict(video=("-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le",
                  "-color_primaries", "bt2020", "-color_trc", "smpte2084",
                  "-colorspace", "bt2020nc", "-tag:v", "hvc1") + QUIET_X265, audio=AAC), 3, False),
-    ("greyscale", "grigio.mkv", dict(video=("-c:v", "ffv1", "-pix_fmt", "gray"), audio=MP3), 3,
-     False),
+    ("greyscale, uncompressed AVI", "grigio.avi",
+     dict(video=("-c:v", "rawvideo", "-pix_fmt", "gray"), audio=PCM), 3, False),
     ("odd frame size 161x91", "dispari.avi",
      dict(video=("-vf", "scale=161:91", "-c:v", "mpeg4"), audio=MP3), 3, False),
     ("MP3 with a cover picture", "copertina.mp3", "cover_mp3", 3, True),
@@ -73,7 +73,7 @@ SYNC_CONTAINERS = [
     ("MP4", "sync.mp4", H264, AAC, 44100),
     ("MKV", "sync.mkv", H264, ("-c:a", "libopus"), 48000),
     ("WMV", "sync.wmv", ("-c:v", "wmv2"), ("-c:a", "wmav2"), 44100),
-    ("TS", "sync.ts", H264, ("-c:a", "mp2"), 48000),
+    ("TS", "sync.ts", H264, AAC, 48000),
     ("WebM", "sync.webm", ("-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8"),
      ("-c:a", "libopus"), 48000),
 ]
@@ -105,10 +105,10 @@ def cover_mp3(path, seconds):
 
 
 def late_audio(path, seconds):
-    """The picture from 0, the sound from 0.5 s."""
-    _run(_picture(seconds) + _tone(seconds - 0.5) + [
-        "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-        "yuv420p", "-c:a", "aac", "-af", "adelay=500:all=1", "-t", "%g" % seconds, path])
+    """The picture from 0, the sound's track from 0.5 s (an edit list's
+    empty edit in MP4)."""
+    _run(_picture(seconds) + ["-itsoffset", "0.5"] + _tone(seconds - 0.5) + [
+        "-map", "0:v", "-map", "1:a"] + list(H264) + ["-c:a", "aac", path])
 
 
 def two_tracks(path, seconds):
@@ -186,7 +186,10 @@ def problems(src, got):
             if codec != "h264" or profile not in media.PLAYABLE_PROFILES or pix_fmt != "yuv420p":
                 wrong.append("video %s %s %s" % (codec, profile, pix_fmt))
             if (w, h) != want:
-                wrong.append("size %dx%d, want %dx%d" % (w, h) + want)
+                wrong.append("size %dx%d, want %dx%d" % ((w, h) + want))
+            # HDR keeps its labels (the picture is not tone-mapped).
+            if got["video"][0][5] != v.get("color_transfer"):
+                wrong.append("transfer %s, input %s" % (got["video"][0][5], v.get("color_transfer")))
     elif got["video"]:
         wrong.append("a video from a file with none: %r" % (got["video"],))
     a = src["audio"]
