@@ -112,15 +112,17 @@ def late_audio(path, seconds):
 
 
 def two_tracks(path, seconds):
-    """Two audio tracks (the second, in another key, has more channels,
-    which FFmpeg's own choice prefers) and a subtitle track."""
+    """Two audio tracks and a subtitle track. The second audio track, in
+    another key, is marked as the default one and has more channels: what
+    FFmpeg's own choice prefers."""
     srt = path + ".srt"
     with open(srt, "w") as f:
         f.write("1\n00:00:00,000 --> 00:00:01,000\nCiao\n")
     _run(_picture(seconds) + _tone(seconds) + _tone(seconds, fundamental=media.FUNDAMENTAL * 1.5,
                                                     layout="5.1") + ["-i", srt,
         "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s"] + list(H264) +
-        ["-c:a", "aac", "-c:s", "srt", path])
+        ["-c:a", "aac", "-c:s", "srt", "-disposition:a:0", "0", "-disposition:a:1", "default",
+         path])
     os.remove(srt)
 
 
@@ -261,10 +263,10 @@ def main():
     work = tempfile.mkdtemp(prefix="qb kinds ")
     try:
         print("kind | exit | figures | problems")
-        for name, file_name, clip, shift, pitch_measured in KINDS:
+        for i, (name, file_name, clip, shift, pitch_measured) in enumerate(KINDS):
             if o.only and o.only not in name:
                 continue
-            folder = os.path.join(work, name)
+            folder = os.path.join(work, "kind %02d" % i)
             os.makedirs(folder)
             src_path = make(folder, file_name, clip, pitch_measured)
             src = source_facts(src_path)

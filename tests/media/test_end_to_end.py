@@ -291,9 +291,10 @@ class EndToEndTest(DispatchTestCase):
     def test_kinds_users_bring(self):
         """Each kind converts, plays everywhere, keeps its tune, its audio's
         length and its audio's start against the picture."""
-        for name, file_name, clip, shift, pitch_measured in kinds.KINDS:
+        for i, (name, file_name, clip, shift, pitch_measured) in enumerate(kinds.KINDS):
             with self.subTest(name, shift=shift):
-                folder = os.path.join(self.work, "tipo " + name)
+                # Numbered: a name like "4:2:2" is no folder name on Windows.
+                folder = os.path.join(self.work, "tipo %02d" % i)
                 os.makedirs(folder)
                 path = kinds.make(folder, file_name, clip, pitch_measured, tags=TAGS)
                 before, files = sha256(path), set(os.listdir(folder))
