@@ -21,6 +21,7 @@ qb_convert_line) and the converter (bash converter/build.sh).
 import argparse
 import json
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -147,11 +148,16 @@ class Speed:
                                                         win_path(self.out))
 
     def run_line(self, kind):
+        """Wall seconds, and the processor seconds of the converter's process
+        tree (what a loaded machine does not stretch as much)."""
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         t0 = time.monotonic()
         code, _, err = run(self.line_argv(kind), self.env)
         seconds = time.monotonic() - t0
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
         if code != 0:
             raise RuntimeError("%s line ended with %d: %s" % (kind, code, err[-2000:]))
+        self.cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
         return seconds
 
     def measure(self):
@@ -166,7 +172,11 @@ class Speed:
         for i, kind in enumerate(order):
             seconds, load = self.once(kind)
             runs[kind].append({"seconds": seconds, "load": load})
-            self.say("run %d/%d %-7s %.2f s (load %.2f)" % (i + 1, len(order), kind, seconds, load))
+            if kind in ("old", "new"):
+                runs[kind][-1]["cpu_seconds"] = self.cpu
+            self.say("run %d/%d %-7s %.2f s (load %.2f)%s" % (
+                i + 1, len(order), kind, seconds, load,
+                ", processor %.2f s" % self.cpu if kind in ("old", "new") else ""))
         return runs
 
     def once(self, kind):
@@ -219,6 +229,10 @@ def main():
         s.say("%-7s median %.2f s of %s" % (kind, med[kind], ", ".join(
             "%.2f" % r["seconds"] for r in runs[kind])))
     s.say("ratio %s/%s %.3f%s" % (a, b, ratio, " on %s" % args.on if args.lines else ""))
+    if args.lines:
+        cpu = {k: statistics.median(r["cpu_seconds"] for r in v) for k, v in runs.items()}
+        s.say("processor seconds, median: old %.2f, new %.2f, ratio %.3f"
+              % (cpu["old"], cpu["new"], cpu["new"] / cpu["old"]))
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"versions": s.versions, "command_line": s.command_line,
