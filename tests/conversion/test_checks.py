@@ -114,6 +114,10 @@ class ChecksTest(jobkit.JobTestCase):
             ("reserved character", W + "\\out<1>.mp4"),
             ("device name", W + "\\NUL"),
             ("device name with an extension", W + "\\con.mp4"),
+            # A colon past the drive names an NTFS alternate stream: the
+            # video would hide in a stream of another file.
+            ("colon in the name", W + "\\Live: take 2.mp4"),
+            ("stream of an existing file", self.existing + ":take 2.mp4"),
         ]
         for name, outp in cases:
             with self.subTest(name):
