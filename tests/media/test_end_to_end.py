@@ -171,23 +171,25 @@ class EndToEndTest(DispatchTestCase):
                              == "Tutti i file", 5, 0.1, what="the filter \"Tutti i file\"")
         self.choose_file(path, all_files)
 
-    def convert(self, path, shift, how, output_text=None):
+    def convert(self, path, shift, how, output_text=None, input_text=None):
         """Puts the request into the window as said, presses "Converti" and
         takes the result message; gives (title, text) and the output path.
         output_text: typed into the output field instead of the derived name
-        (the path given back is then None)."""
+        (the path given back is then None); input_text: put into the input
+        field instead of path."""
         for d in self.dialogs():
             self.b.close_dialog(d)
         if how in ("dialog", "all files"):
             (self.choose_all_files if how == "all files" else self.choose_file)(path)
             self.set_shift_by_buttons(shift)
         else:
-            self.b.set_text(self.hwnd("input field"), win_path(path))
+            self.b.set_text(self.hwnd("input field"), input_text or win_path(path))
             # A typed value reaches the shift through the field's change
             # notification, which also derives the output name.
             self.b.set_text(self.hwnd("custom field"), "%d" % shift)
-        output = output_for(win_path(path), shift)
-        self.expect({"input": win_path(path), "display": "%+d" % shift, "output": output})
+        shown = input_text or win_path(path)
+        output = output_for(shown, shift)
+        self.expect({"input": shown, "display": "%+d" % shift, "output": output})
         if output_text is not None:
             self.b.set_text(self.hwnd("output field"), output_text)
             self.expect({"output": output_text})
@@ -365,6 +367,15 @@ class EndToEndTest(DispatchTestCase):
                 self.assertEqual(seen, program.MSG_CANNOT_CREATE[:2])
                 self.assertEqual({p: sha256(p) for p in kept}, kept, "a file was written")
                 self.assertEqual({d: set(os.listdir(d)) for d in listed}, listed, "a file appeared")
+        # A protocol typed as the input is a file of that name, and there is
+        # none: FFmpeg fails (it used to join the two files of the current
+        # folder and convert them).
+        listed = set(os.listdir(folder))
+        seen, _ = self.convert(None, 3, "set", input_text="concat:orig.mp4|orig.mp4",
+                               output_text=win_path(os.path.join(folder, "da concat.mp4")))
+        self.assertEqual(seen[1], FAILED[1])
+        self.assertTrue(seen[0].startswith(FAILED[0]), seen[0])
+        self.assertEqual(set(os.listdir(folder)), listed, "a file appeared")
 
     def test_real_recording(self):
         """guit_em9.flac of the Debian package sonic-pi-samples (a guitar
