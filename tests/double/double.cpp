@@ -353,7 +353,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (s.sleepMs) Sleep(s.sleepMs);
-  if (s.touchOutputLate && argc > 1) TouchFile(OutputFile(argv[argc - 1]), "ffmpeg-double output\n");
+  if (s.touchOutputLate && argc > 1)
+    TouchFile(OutputFile(argv[argc - 1]), "ffmpeg-double output\n");
   // Lets a test see that this run got to its end by itself, also after the
   // program that started it is gone.
   if (!s.endFile.empty()) TouchFile(s.endFile, std::to_string(GetCurrentProcessId()) + "\n");
