@@ -65,6 +65,8 @@ KINDS = [
     ("audio 0.5 s after the picture", "in ritardo.mp4", "late_audio", 3, True),
     ("two audio tracks and subtitles", "due tracce.mkv", "two_tracks", -5, True),
     ("WMV", "clip.wmv", dict(video=("-c:v", "wmv2"), audio=("-c:a", "wmav2")), 3, False),
+    # The filter's tail is longest at large upward shifts.
+    ("a 0.5 s clip", "breve.mov", dict(video=H264, audio=PCM, seconds=0.5), 12, False),
 ]
 
 # The sync clip in each container: name, file, video options, audio
@@ -135,7 +137,7 @@ def make(folder, file_name, clip, pitch_measured, tags=None):
     if isinstance(clip, str):
         MAKERS[clip](path, seconds)
     else:
-        media.make_clip(path, **dict(clip, seconds=seconds, tags=tags))
+        media.make_clip(path, **dict(dict(seconds=seconds, tags=tags), **clip))
     return path
 
 
