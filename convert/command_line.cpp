@@ -41,10 +41,20 @@ std::wstring PitchRatioText(int32_t shift) {
 }
 
 std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
-  return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(request.inputPath) + L" " +
-         L"-af \"rubberband=pitch=" + PitchRatioText(request.pitch) +
-         L":tempo=1,adelay=30:all=1\" " +
-         L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" " +
+  // "file:" makes FFmpeg read each path as a plain file, never as a protocol
+  // ("http:", "concat:") or an option. The first picture stream that is no
+  // cover, the first audio track. The audio starts where the input's does,
+  // at a rate MP3 in MP4 takes; the picture keeps its even size, 8-bit 4:2:0
+  // and the source's frame times.
+  return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) +
+         L" " + L"-map 0:V:0? -map 0:a:0? " +
+         L"-af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|"
+         L"22050|16000,rubberband=pitch=" +
+         PitchRatioText(request.pitch) + L":tempo=1\" " +
+         L"-vf \"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,"
+         L"eq=contrast=1.1:saturation=1.15,format=yuv420p\" " +
+         L"-fps_mode passthrough -enc_time_base:v -1 " +
          L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
-         L"-c:a libmp3lame -q:a 4 -map_metadata -1 " + EscapePathForCmd(request.outputPath);
+         L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +
+         EscapePathForCmd(L"file:" + request.outputPath);
 }

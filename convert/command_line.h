@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+// The job hands over the paths resolved to full paths, as the converter
+// must read them.
 struct ConversionRequest {
   std::wstring inputPath;
   std::wstring outputPath;

@@ -11,6 +11,7 @@
 #include "converter_output.h"
 #include "converter_process.h"
 #include "converter_search.h"
+#include "full_path.h"
 #include "handles.h"
 #include "job_rules.h"
 #include "output_claim.h"
@@ -136,7 +137,9 @@ void RunFFmpegThread() {
           L"Errore", MB_ICONERROR);
       return;
   }
-  job->request = std::move(request);
+  // The converter gets the claimed path and the input resolved in the same
+  // folder, so it reads and writes exactly the files checked here.
+  job->request = {LongFormOf(FullPathOf(request.inputPath)), job->claim.path, request.pitch};
   job->window = hWnd;
 
   EnterBusyState();

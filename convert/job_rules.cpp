@@ -60,6 +60,18 @@ bool SamePathText(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
+bool NamesAlternateStream(const std::wstring& fullPath) {
+  size_t from = 0;
+  // The "\\?\" and "\\.\" prefixes, then a drive letter and its colon.
+  if (fullPath.compare(0, 4, L"\\\\?\\") == 0 || fullPath.compare(0, 4, L"\\\\.\\") == 0) from = 4;
+  const auto isLetter = [](wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+  };
+  if (fullPath.size() >= from + 2 && isLetter(fullPath[from]) && fullPath[from + 1] == L':')
+    from += 2;
+  return fullPath.find(L':', from) != std::wstring::npos;
+}
+
 ResultKind ClassifyResult(uint32_t code) {
   if (code == 0) return ResultKind::kSuccess;
   if (code == 1) return ResultKind::kConverterError;

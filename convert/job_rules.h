@@ -6,6 +6,9 @@
 
 // Code-unit comparison in which only the ASCII letters ignore case.
 bool SamePathText(const std::wstring& a, const std::wstring& b);
+// True when a full path has a colon past its drive ("C:\a:b" names the
+// alternate data stream b of the file a on NTFS, never a file of its own).
+bool NamesAlternateStream(const std::wstring& fullPath);
 
 // What a result code says about the converter's run.
 enum class ResultKind {

@@ -1,5 +1,8 @@
 #include "output_claim.h"
 
+#include "full_path.h"
+#include "job_rules.h"
+
 namespace {
 
 // Sharing for the claim: the converter may open it to write, nobody may
@@ -9,26 +12,8 @@ constexpr DWORD kClaimSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr int kRemoveTries = 40;
 constexpr DWORD kRemoveTryPauseMs = 50;
 
-std::wstring FullPathOf(const std::wstring& text) {
-  const DWORD size = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return L"";
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(text.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size) return L"";
-  full.resize(length);
-  return full;
-}
-
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, wcslen(prefix), prefix) == 0;
-}
-
-// The form the program's own file calls need: past MAX_PATH only the
-// "\\?\" form reaches the file without a long-path manifest.
-std::wstring OwnCallPath(const std::wstring& full) {
-  if (full.size() < MAX_PATH || StartsWith(full, L"\\\\?\\")) return full;
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
 }
 
 void Close(OutputClaim& claim) {
@@ -66,7 +51,9 @@ ClaimResult ClaimOutput(const std::wstring& text, OutputClaim& claim) {
   const std::wstring full = FullPathOf(text);
   // A device name ("NUL", "CON") resolves to \\.\ and is no file to claim.
   if (full.empty() || StartsWith(full, L"\\\\.\\")) return ClaimResult::kCannotCreate;
-  const std::wstring path = OwnCallPath(full);
+  // A colon past the drive would claim an NTFS stream of another file.
+  if (NamesAlternateStream(full)) return ClaimResult::kCannotCreate;
+  const std::wstring path = LongFormOf(full);
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, kClaimSharing, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -18,7 +18,8 @@ struct OutputClaim {
 enum class ClaimResult { kClaimed, kExists, kCannotCreate };
 
 // Resolves `text` against the current folder and creates it as a new empty
-// file. On kClaimed, `claim` holds the open file.
+// file; a device or an alternate data stream is refused (kCannotCreate). On kClaimed, `claim` holds
+// the open file.
 ClaimResult ClaimOutput(const std::wstring& text, OutputClaim& claim);
 // Lets go of the file and leaves it where it is.
 void KeepClaimedOutput(OutputClaim& claim);

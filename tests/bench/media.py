@@ -258,3 +258,112 @@ def chroma_shift(before, after):
     a, b = centred(before), centred(after)
     scores = [sum(a[i] * b[(i + s) % 12] for i in range(12)) for s in range(12)]
     return max(range(12), key=scores.__getitem__), scores
+
+
+# ---- what players take, and when things sound --------------------------------
+
+# H.264 profiles every player decodes: Windows' own player, browsers, phones
+# and TVs (4:2:0, 8 bits).
+PLAYABLE_PROFILES = ("Constrained Baseline", "Baseline", "Main", "High")
+# The rates the MP4 muxer takes for MP3 (it refuses MPEG 2.5's 8-12 kHz).
+MP3_IN_MP4_RATES = (16000, 22050, 24000, 32000, 44100, 48000)
+
+
+def nearest_mp3_rate(rate):
+    """The rate a conversion should give for an input rate: the same where
+    MP3 in MP4 takes it, else the nearest it takes (the higher on a tie)."""
+    return min(MP3_IN_MP4_RATES, key=lambda r: (abs(r - rate), -r))
+
+
+def audio_span(path, rate=RATE, block_s=0.005):
+    """(start, seconds) of the sound that is heard in the first audio track:
+    where it becomes audible against the first picture (against the first
+    sample without a picture) and how long it stays audible, in blocks of
+    block_s, the quiet ones less than a tenth of the loudest. Silence a codec
+    pads in or a track's own start time do not count."""
+    first_picture = video_start(path)
+    clock = ["-copyts"] if first_picture is not None else []
+    raw = subprocess.run([FFMPEG, "-v", "error", "-nostdin"] + clock + [
+        "-i", path, "-vn", "-map", "0:a:0", "-af", "aresample=async=1:first_pts=0", "-ac", "1",
+        "-ar", str(rate), "-f", "s16le", "-"], check=True, capture_output=True,
+        timeout=TIMEOUT).stdout
+    samples = array.array("h")
+    samples.frombytes(raw[:len(raw) // 2 * 2])
+    n = max(1, int(block_s * rate))
+    rms = [math.sqrt(sum(float(x) * x for x in samples[i:i + n]) / n)
+           for i in range(0, len(samples) - n + 1, n)]
+    loud = [i for i, r in enumerate(rms) if rms and r > max(rms) / 10]
+    if not loud:
+        return None, 0.0
+    return loud[0] * block_s - (first_picture or 0.0), (loud[-1] + 1 - loud[0]) * block_s
+
+
+def video_start(path):
+    """Time of the first picture on the file's clock, or None without one."""
+    raw = subprocess.run([FFPROBE, "-v", "error", "-select_streams", "V:0", "-show_entries",
+                          "frame=pts_time", "-read_intervals", "%+#1", "-of", "csv=p=0", path],
+                         check=True, capture_output=True, text=True, timeout=TIMEOUT).stdout
+    return float(raw.split()[0].strip(",")) if raw.split() else None
+
+
+# The sync clip: a white picture and a tone burst of BURST_S seconds, both at
+# FLASHES_S; black and silence elsewhere.
+FLASHES_S = (0.6, 1.6, 2.6)
+BURST_S = 0.04
+BURST_HZ = 1000.0
+SYNC_SECONDS = 3.2
+SYNC_RATE = 16000  # Hz: decoded rate; keeps a burst shifted by +24 (4 kHz)
+
+
+def make_sync_clip(path, video, audio, frame_rate=25, sample_rate=48000, extra=()):
+    """A sync clip, encoded with the given options."""
+    bright = "+".join("between(T,%g,%g)" % (t - 0.001, t + 1 / frame_rate - 0.002) for t in FLASHES_S)
+    tone = "+".join("between(t,%g,%g)" % (t, t + BURST_S) for t in FLASHES_S)
+    cmd = [FFMPEG, "-v", "error", "-nostdin", "-y",
+           "-f", "lavfi", "-i", "color=black:size=160x90:rate=%d,format=yuv420p,"
+           "geq=lum='if(%s,235,16)':cb=128:cr=128" % (frame_rate, bright),
+           "-f", "lavfi", "-i", "aevalsrc='if(%s,0.5*sin(2*PI*%g*t),0)':s=%d"
+           % (tone, BURST_HZ, sample_rate),
+           "-t", "%g" % SYNC_SECONDS] + list(video) + list(audio) + list(extra) + [path]
+    subprocess.run(cmd, check=True, timeout=TIMEOUT)
+    return path
+
+
+def flash_times(path):
+    """Times of the pictures that turn white, on the file's clock."""
+    out = subprocess.run([FFMPEG, "-v", "error", "-nostdin", "-copyts", "-i", path, "-an",
+                          "-vf", "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-",
+                          "-f", "null", "-"], check=True, capture_output=True, text=True,
+                         timeout=TIMEOUT).stdout
+    times, at, was_bright = [], None, False
+    for line in out.splitlines():
+        if line.startswith("frame:"):
+            at = float(line.split("pts_time:")[1])
+        elif "YAVG=" in line:
+            bright = float(line.split("=")[1]) > 128
+            if bright and not was_bright:
+                times.append(at)
+            was_bright = bright
+    return times
+
+
+def sync_offsets(path, rate=SYNC_RATE):
+    """Milliseconds by which each burst is heard after its white picture is
+    seen: the burst's time is the centre of its energy, less half its
+    length (a shifted burst is smeared about both ways)."""
+    raw = subprocess.run([FFMPEG, "-v", "error", "-nostdin", "-copyts", "-i", path, "-vn",
+                          "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar", str(rate),
+                          "-f", "s16le", "-"], check=True, capture_output=True, timeout=TIMEOUT).stdout
+    samples = array.array("h")
+    samples.frombytes(raw[:len(raw) // 2 * 2])
+    offsets = []
+    for seen in flash_times(path):
+        lo, hi = max(0, int((seen - 0.25) * rate)), min(len(samples), int((seen + 0.3) * rate))
+        energy = [float(samples[i]) ** 2 for i in range(lo, hi)]
+        total = sum(energy)
+        if total == 0:
+            offsets.append(None)
+            continue
+        centre = (lo + sum(i * e for i, e in enumerate(energy)) / total) / rate
+        offsets.append(1000 * (centre - BURST_S / 2 - seen))
+    return offsets

@@ -14,11 +14,22 @@ inline std::vector<std::wstring> ExpectedConverterArguments(const ConversionRequ
           L"error",
           L"-stats",
           L"-i",
-          r.inputPath,
+          L"file:" + r.inputPath,
+          L"-map",
+          L"0:V:0?",
+          L"-map",
+          L"0:a:0?",
           L"-af",
-          L"rubberband=pitch=" + PitchRatioText(r.pitch) + L":tempo=1,adelay=30:all=1",
+          L"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|16000,"
+          L"rubberband=pitch=" +
+              PitchRatioText(r.pitch) + L":tempo=1",
           L"-vf",
-          L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15",
+          L"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:"
+          L"saturation=1.15,format=yuv420p",
+          L"-fps_mode",
+          L"passthrough",
+          L"-enc_time_base:v",
+          L"-1",
           L"-vcodec",
           L"libx264",
           L"-preset",
@@ -37,5 +48,5 @@ inline std::vector<std::wstring> ExpectedConverterArguments(const ConversionRequ
           L"4",
           L"-map_metadata",
           L"-1",
-          r.outputPath};
+          L"file:" + r.outputPath};
 }

@@ -51,12 +51,21 @@ def quote(path):
     return out + "\\" * backslashes + '"'
 
 
+AUDIO_FILTER = ("aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|"
+                "16000,rubberband=pitch=%s:tempo=1")
+VIDEO_FILTER = ("crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,"
+                "eq=contrast=1.1:saturation=1.15,format=yuv420p")
+
+
 def command_line(input_path, pitch, output_path):
-    return ("ffmpeg.exe -y -v error -stats -i %s -af \"rubberband=pitch=%s:tempo=1,adelay=30:all=1\" "
-            "-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" "
+    """The line the program gives the converter for full paths (the job
+    resolves what the fields hold)."""
+    return ("ffmpeg.exe -y -v error -stats -i %s -map 0:V:0? -map 0:a:0? -af \"%s\" -vf \"%s\" "
+            "-fps_mode passthrough -enc_time_base:v -1 "
             "-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "
             "-c:a libmp3lame -q:a 4 -map_metadata -1 %s"
-            % (quote(input_path), ratio_text(pitch), quote(output_path)))
+            % (quote("file:" + input_path), AUDIO_FILTER % ratio_text(pitch), VIDEO_FILTER,
+               quote("file:" + output_path)))
 
 
 def build_dir():

@@ -114,6 +114,10 @@ class ChecksTest(jobkit.JobTestCase):
             ("reserved character", W + "\\out<1>.mp4"),
             ("device name", W + "\\NUL"),
             ("device name with an extension", W + "\\con.mp4"),
+            # A colon past the drive names an NTFS alternate stream: the
+            # video would hide in a stream of another file.
+            ("colon in the name", W + "\\Live: take 2.mp4"),
+            ("stream of an existing file", self.existing + ":take 2.mp4"),
         ]
         for name, outp in cases:
             with self.subTest(name):
@@ -121,18 +125,23 @@ class ChecksTest(jobkit.JobTestCase):
                 self.refuse(self.absent, 3, outp, MSG_CANNOT_CREATE)
                 self.assertEqual(listing(self.folder), before)
         self.assertFalse(os.path.exists("/sys/out.mp4"))
+        with open(os.path.join(self.folder, "clip.mp4"), "rb") as f:
+            self.assertEqual(f.read(), b"not really a video")
 
     def test_near_misses_start_a_job(self):
         W = win_path(self.folder)
         cases = [
+            # name, input, shift, output field, the output the converter
+            # gets: the full path the claim resolved
             ("accented letters differ in case", W + "\\Vid\u00e9o\\\u00e8.mp4", 2,
-             W + "\\Vid\u00e9o\\\u00c8.mp4"),
+             W + "\\Vid\u00e9o\\\u00c8.mp4", W + "\\Vid\u00e9o\\\u00c8.mp4"),
             ("slash instead of backslash, nothing there", W + "\\a.mp4", 2,
-             W.replace("\\", "/") + "/a.mp4"),
-            ("blank added", self.absent, 2, self.absent + " "),
+             W.replace("\\", "/") + "/a.mp4", W + "\\a.mp4"),
+            # Windows drops a name's trailing blanks.
+            ("blank added", self.absent, 2, self.absent + " ", self.absent),
         ]
         self.double.set(exit=0)
-        for name, inp, pitch, outp in cases:
+        for name, inp, pitch, outp, claimed in cases:
             with self.subTest(name), self.closing_boxes(), self.removing_new_files():
                 before = len(self.double.records())
                 self.w.request(inp, pitch, outp)
@@ -142,7 +151,7 @@ class ChecksTest(jobkit.JobTestCase):
                 self.assertResultBox(boxes[0], MSG_E)
                 recs = self.double.records()
                 self.assertEqual(len(recs), before + 1)
-                self.assertEqual(recs[-1]["command_line"], jobkit.command_line(inp, pitch, outp))
+                self.assertEqual(recs[-1]["command_line"], jobkit.command_line(inp, pitch, claimed))
 
     @contextlib.contextmanager
     def removing_new_files(self):

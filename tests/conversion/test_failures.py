@@ -133,7 +133,8 @@ class FailedOutputTest(FailureCase):
                 self.result(w, app, message,
                             while_open=lambda: self.assertEqual(os.path.exists(target), kept))
                 recs = self.double.records()
-                self.assertEqual([r["argv"][-1] for r in recs], [output])
+                # The converter gets the claimed full path, as a plain file.
+                self.assertEqual([r["argv"][-1] for r in recs], ["file:" + win_path(target)])
                 if kept:
                     with open(target, "rb") as f:
                         self.assertEqual(f.read(), DOUBLE_OUTPUT)

@@ -94,8 +94,8 @@ class JobTest(jobkit.JobTestCase):
                 rec = self.run_job(inp, pitch, outp)
                 self.assertEqual(rec["command_line"], jobkit.command_line(want_in, pitch, want_out))
                 # The standard quoting gives both paths back whole.
-                self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], want_in)
-                self.assertEqual(rec["argv"][-1], want_out)
+                self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], "file:" + want_in)
+                self.assertEqual(rec["argv"][-1], "file:" + want_out)
                 self.assertEqual(rec["exe"].lower(), (self.W + "\\ffmpeg.exe").lower())
                 # Hidden, with no console; nothing to read from, and its
                 # output goes to the program.

@@ -467,11 +467,12 @@ TEST_F(ConverterAcceptance, LineSplitsIntoConverterArguments) {
   ASSERT_TRUE(ClipMade());
   for (const Conversion& c : conversions_) {
     SCOPED_TRACE(c.shift);
-    ASSERT_EQ(c.args.size(), 30u);
+    ASSERT_EQ(c.args.size(), 38u);
     EXPECT_EQ(c.args[0], L"ffmpeg.exe");
     EXPECT_EQ(c.args[1], L"-y");
-    EXPECT_EQ(WideToUtf8(c.args[6]), input_.string());
-    EXPECT_EQ(WideToUtf8(c.args[29]), c.output.string());
+    // "file:" keeps FFmpeg from reading a path as a protocol or an option.
+    EXPECT_EQ(WideToUtf8(c.args[6]), "file:" + input_.string());
+    EXPECT_EQ(WideToUtf8(c.args[37]), "file:" + c.output.string());
   }
 }
 
@@ -520,7 +521,7 @@ TEST_F(ConverterAcceptance, RefusesShiftsBeyondTheFilterRange) {
   ASSERT_TRUE(ClipMade());
   for (const Conversion& c : refused_) {
     SCOPED_TRACE(c.shift);
-    ASSERT_EQ(c.args.size(), 30u);
+    ASSERT_EQ(c.args.size(), 38u);
     EXPECT_GT(c.run.exitCode, 0);
     // An empty file may be left behind; nothing a player could open.
     const bool playable =

@@ -245,6 +245,12 @@ void TouchFile(const std::wstring& path, const std::string& text) {
   CloseHandle(h);
 }
 
+// The file FFmpeg writes for its last argument: a leading "file:" names the
+// file protocol, not part of the name.
+std::wstring OutputFile(const std::wstring& arg) {
+  return arg.compare(0, 5, L"file:") == 0 ? arg.substr(5) : arg;
+}
+
 // The text of `say` on standard error, in UTF-8 as FFmpeg writes. A
 // backslash before n or r stands for a line break, so that one control-file
 // line can hold many.
@@ -345,7 +351,7 @@ int wmain(int argc, wchar_t** argv) {
 
   if (s.spamKb) Spam(s.spamKb);
   if (!s.say.empty()) Say(s.say);
-  if (s.touchOutput && argc > 1) TouchFile(argv[argc - 1], "ffmpeg-double output\n");
+  if (s.touchOutput && argc > 1) TouchFile(OutputFile(argv[argc - 1]), "ffmpeg-double output\n");
   if (!s.waitFile.empty()) {
     const ULONGLONG start = GetTickCount64();
     while (GetFileAttributesW(s.waitFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -354,7 +360,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (s.sleepMs) Sleep(s.sleepMs);
-  if (s.touchOutputLate && argc > 1) TouchFile(argv[argc - 1], "ffmpeg-double output\n");
+  if (s.touchOutputLate && argc > 1)
+    TouchFile(OutputFile(argv[argc - 1]), "ffmpeg-double output\n");
   // Lets a test see that this run got to its end by itself, also after the
   // program that started it is gone.
   if (!s.endFile.empty()) TouchFile(s.endFile, std::to_string(GetCurrentProcessId()) + "\n");

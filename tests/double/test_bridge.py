@@ -66,6 +66,12 @@ def main():
     check(code == 0, "conversion through the stub exits 0 (got %r)" % code)
     check(streams(ffprobe, out1) == ["audio", "video"], "output has video and audio")
 
+    # The program's form: "file:" before full paths, the long "\\?\" form too.
+    out2 = os.path.join(media, "clip \u00e0 [file].mp4")
+    code = run(line("file:" + win_path(clip), "file:\\\\?\\" + win_path(out2)))
+    check(code == 0, "conversion with file: paths exits 0 (got %r)" % code)
+    check(streams(ffprobe, out2) == ["audio", "video"], "output at the file: path has video and audio")
+
     # Found by the standard search beside the launcher; a missing input is
     # the real ffmpeg's failure, exit code 1.
     missing = os.path.join(media, "nope", "absent.mp4")
@@ -83,8 +89,9 @@ def main():
         f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done > "%s"\n'
                 '[ -n "$FAKE_SIGNAL" ] && kill -9 $$\nexit 3\n' % rec)
     os.chmod(fake, os.stat(fake).st_mode | stat.S_IEXEC)
-    cmd = 'ffmpeg.exe -f lavfi -i sine=frequency=440 -i "%s" -metadata "title=a\\b" "%s"' % (
-        win_path(clip), win_path(os.path.join(media, "new dir", "x.mp4")))
+    cmd = ('ffmpeg.exe -f lavfi -i sine=frequency=440 -i "%s" -i "file:%s" -metadata "title=a\\b" '
+           '-i file:name:with:colons "%s"' % (win_path(clip), win_path(clip),
+                                             win_path(os.path.join(media, "new dir", "x.mp4"))))
     code = run(cmd, extra={"QB_REAL_FFMPEG": fake})
     check(code == 3, "QB_REAL_FFMPEG used and its exit code passed (got %r)" % code)
     try:
@@ -92,9 +99,9 @@ def main():
             got = f.read().splitlines()
     except FileNotFoundError:
         got = []
-    want = ["-nostdin", "-f", "lavfi", "-i", "sine=frequency=440", "-i", clip, "-metadata", "title=a\\b",
-            os.path.join(media, "new dir", "x.mp4")]
-    check(got == want, "arguments: -nostdin added, only input and output paths translated")
+    want = ["-nostdin", "-f", "lavfi", "-i", "sine=frequency=440", "-i", clip, "-i", "file:" + clip,
+            "-metadata", "title=a\\b", "-i", "file:name:with:colons", os.path.join(media, "new dir", "x.mp4")]
+    check(got == want, "arguments: -nostdin added, only input and output paths translated, file: kept")
     if got != want:
         print("  got  %r\n  want %r" % (got, want))
     code = run("ffmpeg.exe -version", extra={"QB_REAL_FFMPEG": fake, "FAKE_SIGNAL": "1"})

@@ -9,7 +9,14 @@ For every conversion: the message the user sees; for a success, an MP4 with
 H.264 video and MP3 audio, the tone moved by the shift (a harmonic tone, so
 that an octave too many or too few shows), the duration, frame size and frame
 count kept, the title tags gone; in every case the input byte for byte as it
-was and no other file in its folder."""
+was and no other file in its folder.
+
+Then the kinds of files that a fixed line got wrong (tests/media/kinds.py):
+each plays everywhere (H.264 8-bit 4:2:0 in a common profile, the first real
+picture and the first audio track, a rate MP3 in MP4 takes), keeps its tune,
+its audio's length and start; a sync clip stays in sync at every shift from
+-24 to +24 in five containers; an output name FFmpeg would read as a
+protocol or an NTFS stream is refused at the press, nothing written."""
 
 import os
 import shutil
@@ -22,6 +29,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
 sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
 
 import jobkit  # noqa: E402
+import kinds  # noqa: E402
 import program  # noqa: E402
 from files import sha256  # noqa: E402
 import media  # noqa: E402
@@ -58,11 +66,9 @@ USERS = [
     ("no audio track", "muto.mp4", dict(video=H264, audio=None), (3,), "set", "E"),
     ("audio only, under \"Tutti i file\"", "solo audio.mp3", dict(video=None, audio=MP3), (-5,),
      "all files", "E"),
-    # x264 takes 4:2:0 pictures of even sizes only: the converter refuses,
-    # says so, and the program removes the empty output it had claimed.
+    # x264 takes 4:2:0 pictures of even sizes only: the last column goes.
     ("odd frame size 161x91", "dispari.avi",
-     dict(video=("-vf", "scale=161:91", "-c:v", "mpeg4"), audio=MP3), (3,), "set",
-     ("F", "width not divisible by 2 (161x91)")),
+     dict(video=("-vf", "scale=161:91", "-c:v", "mpeg4"), audio=MP3), (3,), "set", "E"),
     ("frame size 170x98, no multiple of 16", "170x98.mp4", dict(video=H264, audio=AAC,
                                                                 size="170x98"), (-5,), "set", "E"),
     ("5.1 audio", "surround.mp4", dict(video=H264, audio=AAC, layout="5.1"), (3,), "set", "E"),
@@ -100,15 +106,9 @@ MESSAGES = {"E": DONE, "F": FAILED}
 
 
 def expected_frames(info):
-    """The frames the output's constant-rate timeline holds: the input's
-    decoded frames, or as many as its index counts where it counts more (the
-    MPEG-4 Part 2 writer of AVI marks a dropped frame with an empty one),
-    plus the frames of the time before its first frame (FLV and WMV start the
-    picture some 25-50 ms after the sound; the gap gets a repeated frame)."""
-    v = media.streams(info, "video")[0]
-    frames = max(int(v["nb_read_frames"]), int(v.get("nb_frames", 0) or 0))
-    num, den = (int(x) for x in v["avg_frame_rate"].split("/"))
-    return frames + round(float(v.get("start_time", 0) or 0) * num / den)
+    """The output keeps the source's frame times: one frame for each frame
+    the input decodes to, none added for a gap."""
+    return int(media.streams(info, "video")[0]["nb_read_frames"])
 
 
 class EndToEndTest(DispatchTestCase):
@@ -171,27 +171,34 @@ class EndToEndTest(DispatchTestCase):
                              == "Tutti i file", 5, 0.1, what="the filter \"Tutti i file\"")
         self.choose_file(path, all_files)
 
-    def convert(self, path, shift, how):
+    def convert(self, path, shift, how, output_text=None, input_text=None):
         """Puts the request into the window as said, presses "Converti" and
-        takes the result message; gives (title, text) and the output path."""
+        takes the result message; gives (title, text) and the output path.
+        output_text: typed into the output field instead of the derived name
+        (the path given back is then None); input_text: put into the input
+        field instead of path."""
         for d in self.dialogs():
             self.b.close_dialog(d)
         if how in ("dialog", "all files"):
             (self.choose_all_files if how == "all files" else self.choose_file)(path)
             self.set_shift_by_buttons(shift)
         else:
-            self.b.set_text(self.hwnd("input field"), win_path(path))
+            self.b.set_text(self.hwnd("input field"), input_text or win_path(path))
             # A typed value reaches the shift through the field's change
             # notification, which also derives the output name.
             self.b.set_text(self.hwnd("custom field"), "%d" % shift)
-        output = output_for(win_path(path), shift)
-        self.expect({"input": win_path(path), "display": "%+d" % shift, "output": output})
+        shown = input_text or win_path(path)
+        output = output_for(shown, shift)
+        self.expect({"input": shown, "display": "%+d" % shift, "output": output})
+        if output_text is not None:
+            self.b.set_text(self.hwnd("output field"), output_text)
+            self.expect({"output": output_text})
         self.b.click(self.hwnd("convert"))
         box = self.b.wait_dialog(self.app.win_pid, timeout=180)[0]
         seen = (box["message"], box["text"])
         self.b.close_dialog(box)
         self.assertTrue(self.b.info(self.hwnd("convert"))["enabled"])
-        return seen, linux_path(output)
+        return seen, None if output_text is not None else linux_path(output)
 
     def run_case(self, name, path, shifts, how, message="E"):
         """Converts path by each shift and checks everything the user can
@@ -245,12 +252,14 @@ class EndToEndTest(DispatchTestCase):
         self.assertEqual(tags, [], "tags of the input kept")
         if has_video:
             v_in, v_out = media.streams(src, "video")[0], media.streams(got, "video")[0]
-            self.assertEqual((v_out["width"], v_out["height"]), (v_in["width"], v_in["height"]))
+            # An odd size loses its last row or column.
+            self.assertEqual((v_out["width"], v_out["height"]),
+                             (v_in["width"] // 2 * 2, v_in["height"] // 2 * 2))
             self.assertEqual(int(v_out["nb_read_frames"]), expected_frames(src))
         if not has_audio:
             return off_s, None
         a_in, a_out = media.streams(src, "audio")[0], media.streams(got, "audio")[0]
-        self.assertEqual(a_out["sample_rate"], a_in["sample_rate"])
+        self.assertEqual(int(a_out["sample_rate"]), media.nearest_mp3_rate(int(a_in["sample_rate"])))
         # MP3 holds one or two channels: 5.1 comes down to stereo.
         self.assertEqual(a_out["channels"], min(a_in["channels"], 2))
         heard = media.pitch(media.steady_part(media.decode(out)))
@@ -280,6 +289,93 @@ class EndToEndTest(DispatchTestCase):
             folder = "cartella con spazi è" if "accents" in name else name.replace("\"", "")
             path = self.make(folder, file_name, dict(clip, seconds=SECONDS, tags=TAGS))
             self.run_case(name, path, shifts, how, message)
+
+    def test_kinds_users_bring(self):
+        """Each kind converts, plays everywhere, keeps its tune, its audio's
+        length and its audio's start against the picture."""
+        for i, (name, file_name, clip, shift, pitch_measured) in enumerate(kinds.KINDS):
+            with self.subTest(name, shift=shift):
+                # Numbered: a name like "4:2:2" is no folder name on Windows.
+                folder = os.path.join(self.work, "tipo %02d" % i)
+                os.makedirs(folder)
+                path = kinds.make(folder, file_name, clip, pitch_measured, tags=TAGS)
+                before, files = sha256(path), set(os.listdir(folder))
+                src = kinds.source_facts(path)
+                seen, out = self.convert(path, shift, "set")
+                got = kinds.measure(src, out, shift, pitch_measured) if seen == DONE else None
+                self.report.append(("%s, %+d" % (name, shift), seen[0].replace("\n", " "),
+                                    "%+.1f" % got["cents"] if got and "cents" in got else "-",
+                                    kinds.summary(got)))
+                self.assertEqual(seen, DONE)
+                self.assertEqual(sha256(path), before, "input file changed")
+                self.assertEqual(set(os.listdir(folder)), files | {os.path.basename(out)})
+                self.assertEqual(kinds.problems(src, got), [])
+
+    def test_sync_at_every_shift(self):
+        """A white picture and a tone burst at the same instants stay within
+        10 ms of each other (of where the input has them) in MP4, MKV, WMV,
+        TS and WebM inputs, from -24 to +24."""
+        table = []
+        for name, file_name, video, audio, rate in kinds.SYNC_CONTAINERS:
+            folder = os.path.join(self.work, "sync " + name)
+            os.makedirs(folder)
+            path = media.make_sync_clip(os.path.join(folder, file_name), video, audio,
+                                        sample_rate=rate)
+            base = media.sync_offsets(path)
+            self.assertEqual(len(base), len(media.FLASHES_S), (name, base))
+            row = []
+            for shift in kinds.SYNC_SHIFTS:
+                with self.subTest(name, shift=shift):
+                    seen, out = self.convert(path, shift, "set")
+                    self.assertEqual(seen, DONE)
+                    got = media.sync_offsets(out)
+                    row.append(max((g - b for g, b in zip(got, base)), key=abs, default=None))
+                    self.assertEqual(len(got), len(base), "white pictures in the output")
+                    off = [g - b for g, b in zip(got, base)]
+                    self.assertLess(max(abs(x) for x in off), kinds.SYNC_MS, off)
+            table.append((name, row))
+        print("\nsync: the largest offset (ms) of the output's bursts, against the input's, at "
+              + " ".join("%+d" % s for s in kinds.SYNC_SHIFTS), file=sys.stderr)
+        for name, row in table:
+            print("%s: %s" % (name, " ".join("-" if x is None else "%+.1f" % x for x in row)),
+                  file=sys.stderr)
+
+    def test_output_names_ffmpeg_would_misread(self):
+        """Refused at the press with the message for an output that cannot
+        be created: nothing is written, the named file stays byte for byte."""
+        folder = os.path.join(self.work, "nomi")
+        os.makedirs(folder)
+        path = media.make_clip(os.path.join(folder, "orig.mp4"), seconds=1)
+        # The program's current folder holds a file of that name too.
+        cwd = os.path.join(self.work, "programma")
+        here = os.path.join(cwd, "orig.mp4")
+        shutil.copy(path, here)
+        self.addCleanup(os.remove, here)
+        cases = [
+            # FFmpeg reads "file:" as its file protocol, with -y over the file.
+            ("file: + a name in the current folder", "file:orig.mp4"),
+            ("file: + a full path", "file:" + win_path(path)),
+            # An NTFS alternate stream of "Live", where Explorer shows nothing.
+            ("colon after the drive", win_path(os.path.join(folder, "Live: take 2.mp4"))),
+            ("colon in a relative name", "Canzone: live.mp4"),
+        ]
+        for name, text in cases:
+            with self.subTest(name):
+                kept = {p: sha256(p) for p in (path, here)}
+                listed = {d: set(os.listdir(d)) for d in (folder, cwd)}
+                seen, _ = self.convert(path, 3, "set", output_text=text)
+                self.assertEqual(seen, program.MSG_CANNOT_CREATE[:2])
+                self.assertEqual({p: sha256(p) for p in kept}, kept, "a file was written")
+                self.assertEqual({d: set(os.listdir(d)) for d in listed}, listed, "a file appeared")
+        # A protocol typed as the input is a file of that name, and there is
+        # none: FFmpeg fails (it used to join the two files of the current
+        # folder and convert them).
+        listed = set(os.listdir(folder))
+        seen, _ = self.convert(None, 3, "set", input_text="concat:orig.mp4|orig.mp4",
+                               output_text=win_path(os.path.join(folder, "da concat.mp4")))
+        self.assertEqual(seen[1], FAILED[1])
+        self.assertTrue(seen[0].startswith(FAILED[0]), seen[0])
+        self.assertEqual(set(os.listdir(folder)), listed, "a file appeared")
 
     def test_real_recording(self):
         """guit_em9.flac of the Debian package sonic-pi-samples (a guitar

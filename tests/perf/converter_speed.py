@@ -6,7 +6,13 @@ qb_convert_line.exe, which builds it with the program's code). Runs are
 interleaved A B B A, so a change in the machine's load falls on both; the
 medians and their ratio are printed, and written as JSON with --json.
 
+With --lines, one converter instead (--on windows: the shipped ffmpeg.exe
+under Wine, started directly; --on native: --native) runs the command line
+before the conversion kept its sync, tracks and 4:2:0 (OLD_LINE) against
+the program's current one, A B B A likewise.
+
     python3 tests/perf/converter_speed.py [--rounds 2] [--json out.json]
+    python3 tests/perf/converter_speed.py --lines [--on windows|native]
 
 Needs the Windows build (cmake --build --preset windows --target
 qb_convert_line) and the converter (bash converter/build.sh).
@@ -15,6 +21,7 @@ qb_convert_line) and the converter (bash converter/build.sh).
 import argparse
 import json
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -39,6 +46,16 @@ def run(argv, env=None, timeout=1800):
         err.seek(0)
         return (code, out.read().decode("utf-8", "replace"),
                 err.read().decode("utf-8", "replace"))
+
+
+def old_line(source, ratio, output):
+    """The converter's arguments before the conversion kept its sync, tracks
+    and 4:2:0: the line of release 1.1.0."""
+    return ["-y", "-v", "error", "-stats", "-i", source, "-af",
+            "rubberband=pitch=%s:tempo=1,adelay=30:all=1" % ratio,
+            "-vf", "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15", "-vcodec", "libx264",
+            "-preset", "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500", "-bf", "0",
+            "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
 
 
 def first_line(argv, env=None):
@@ -85,14 +102,18 @@ class Speed:
         line = self.convert_line("--print")[0]
         self.command_line = line["command_line"]
         argv = line["argv"]
-        paths = {win_path(self.clip): self.clip, win_path(self.out): self.out}
+        self.windows_argv = argv
+        self.ratio = "%g" % (2.0 ** (self.args.pitch / 12.0))
+        # The program writes each path after "file:".
+        paths = {"file:" + win_path(self.clip): "file:" + self.clip,
+                 "file:" + win_path(self.out): "file:" + self.out}
         if not all(p in argv for p in paths):
             raise RuntimeError("the command line does not hold the clip's paths: %s" % argv)
         self.native_argv = [self.args.native] + [paths.get(a, a) for a in argv[1:]]
-        self.versions = {
-            "windows": first_line(["wine", self.args.converter, "-version"], self.env),
-            "native": first_line([self.args.native, "-version"]),
-        }
+        self.versions = {"native": first_line([self.args.native, "-version"])}
+        if not (self.args.lines and self.args.on == "native"):
+            self.versions["windows"] = first_line(["wine", self.args.converter, "-version"],
+                                                  self.env)
 
     def convert_line(self, *extra):
         code, out, err = run(["wine", self.args.convert_line, win_path(self.args.converter),
@@ -115,25 +136,57 @@ class Speed:
             raise RuntimeError("native ffmpeg ended with %d: %s" % (code, err[-2000:]))
         return seconds
 
+    def line_argv(self, kind):
+        """The whole command for one line on the converter of --on."""
+        if self.args.on == "native":
+            if kind == "new":
+                return self.native_argv
+            return [self.args.native, "-nostdin"] + old_line(self.clip, self.ratio, self.out)
+        if kind == "new":
+            return ["wine", self.args.converter] + self.windows_argv[1:]
+        return ["wine", self.args.converter] + old_line(win_path(self.clip), self.ratio,
+                                                        win_path(self.out))
+
+    def run_line(self, kind):
+        """Wall seconds, and the processor seconds of the converter's process
+        tree (what a loaded machine does not stretch as much)."""
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        t0 = time.monotonic()
+        code, _, err = run(self.line_argv(kind), self.env)
+        seconds = time.monotonic() - t0
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        if code != 0:
+            raise RuntimeError("%s line ended with %d: %s" % (kind, code, err[-2000:]))
+        self.cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+        return seconds
+
     def measure(self):
-        runs = {"windows": [], "native": []}
+        kinds = ("old", "new") if self.args.lines else ("windows", "native")
+        runs = {k: [] for k in kinds}
         order = []
         for _ in range(self.args.rounds):
-            order += ["windows", "native", "native", "windows"]
+            order += [kinds[0], kinds[1], kinds[1], kinds[0]]
         # One run of each first, so neither pays for a cold cache.
-        for kind in ("windows", "native"):
+        for kind in kinds:
             self.once(kind)
         for i, kind in enumerate(order):
             seconds, load = self.once(kind)
             runs[kind].append({"seconds": seconds, "load": load})
-            self.say("run %d/%d %-7s %.2f s (load %.2f)" % (i + 1, len(order), kind, seconds, load))
+            if kind in ("old", "new"):
+                runs[kind][-1]["cpu_seconds"] = self.cpu
+            self.say("run %d/%d %-7s %.2f s (load %.2f)%s" % (
+                i + 1, len(order), kind, seconds, load,
+                ", processor %.2f s" % self.cpu if kind in ("old", "new") else ""))
         return runs
 
     def once(self, kind):
         if os.path.exists(self.out):
             os.remove(self.out)
         load = os.getloadavg()[0]
-        seconds = self.run_windows() if kind == "windows" else self.run_native()
+        if kind in ("old", "new"):
+            seconds = self.run_line(kind)
+        else:
+            seconds = self.run_windows() if kind == "windows" else self.run_native()
         if not os.path.getsize(self.out):
             raise RuntimeError("%s left an empty output" % kind)
         return seconds, load
@@ -149,26 +202,37 @@ def main():
     p.add_argument("--seconds", type=int, default=10)
     p.add_argument("--pitch", type=int, default=3)
     p.add_argument("--json", help="also write the runs here")
+    p.add_argument("--lines", action="store_true",
+                   help="the line before against the current one, on one converter")
+    p.add_argument("--on", choices=("windows", "native"), default="windows")
     args = p.parse_args()
-    for path in (args.converter, args.convert_line, args.native):
+    needed = [args.convert_line, args.native]
+    if not (args.lines and args.on == "native"):
+        needed.append(args.converter)
+    for path in needed:
         if not os.path.isfile(path):
             sys.exit("converter-speed: %s is missing (see the head of this script)" % path)
 
     s = Speed(args)
     try:
         s.prepare()
-        s.say("windows: %s" % s.versions["windows"])
-        s.say("native:  %s" % s.versions["native"])
+        for kind, version in s.versions.items():
+            s.say("%-8s %s" % (kind + ":", version))
         s.say("command line: %s" % s.command_line)
         runs = s.measure()
     finally:
         s.close()
     med = {k: statistics.median(r["seconds"] for r in v) for k, v in runs.items()}
-    ratio = med["windows"] / med["native"]
-    for kind in ("windows", "native"):
+    a, b = ("new", "old") if args.lines else ("windows", "native")
+    ratio = med[a] / med[b]
+    for kind in runs:
         s.say("%-7s median %.2f s of %s" % (kind, med[kind], ", ".join(
             "%.2f" % r["seconds"] for r in runs[kind])))
-    s.say("ratio windows/native %.2f" % ratio)
+    s.say("ratio %s/%s %.3f%s" % (a, b, ratio, " on %s" % args.on if args.lines else ""))
+    if args.lines:
+        cpu = {k: statistics.median(r["cpu_seconds"] for r in v) for k, v in runs.items()}
+        s.say("processor seconds, median: old %.2f, new %.2f, ratio %.3f"
+              % (cpu["old"], cpu["new"], cpu["new"] / cpu["old"]))
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"versions": s.versions, "command_line": s.command_line,

@@ -167,8 +167,10 @@ class Run:
         self.results["idle"] = out
 
     def native_ffmpeg(self, command_line):
-        line = command_line.replace('"%s"' % windows_path(self.clip), shlex.quote(self.clip))
-        line = line.replace('"%s"' % windows_path(self.out), shlex.quote(self.out))
+        # The program writes each path after "file:".
+        line = command_line.replace('"file:%s"' % windows_path(self.clip),
+                                    shlex.quote("file:" + self.clip))
+        line = line.replace('"file:%s"' % windows_path(self.out), shlex.quote("file:" + self.out))
         argv = ["ffmpeg", "-nostdin"] + shlex.split(line)[1:]
         if os.path.exists(self.out):
             os.remove(self.out)

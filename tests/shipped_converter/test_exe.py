@@ -27,7 +27,7 @@ TIMEOUT = 300
 
 # What the program's command line and its users' files need, by listing.
 LISTED = (
-    ("-filters", ("rubberband", "adelay", "hqdn3d", "cas", "eq")),
+    ("-filters", ("aresample", "aformat", "rubberband", "crop", "hqdn3d", "cas", "eq", "format")),
     ("-encoders", ("libx264", "libmp3lame")),
     ("-decoders", ("libdav1d",)),
 )

@@ -51,7 +51,7 @@ class DoublePathTest(soakkit.SoakTestCase):
         self.assertEqual(soakkit.sha256(clip), before, "input file changed")
         # The one new file is the output claimed for the job, at the path the
         # converter was given; the double writes nothing into it.
-        claimed = soakkit.linux_path(recs[0]["argv"][-1])
+        claimed = soakkit.linux_path(recs[0]["argv"][-1][len("file:"):])
         self.assertEqual(soakkit.listing(media),
                          files | {os.path.relpath(claimed, media)}, "files changed")
         self.assertEqual(os.path.getsize(claimed), 0)
@@ -77,8 +77,8 @@ class DoublePathTest(soakkit.SoakTestCase):
         derived, rec = self.run_double(clip, 3)
         self.assertGreater(len(derived), 259, derived)
         self.assertTrue(derived.endswith("_pitch_+3.mp4"), derived)
-        self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], win_path(clip))
-        self.assertEqual(rec["argv"][-1], derived[:259])
+        self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], "file:" + win_path(clip))
+        self.assertEqual(rec["argv"][-1], "file:" + derived[:259])
         self.assertEqual(rec["command_line"], jobkit.command_line(win_path(clip), 3, derived[:259]))
 
     def test_outside_bmp(self):
@@ -107,8 +107,8 @@ class DoublePathTest(soakkit.SoakTestCase):
                     self.assertGreater(utf16_len(derived), 259)
                 want_out = utf16_head(derived, 259) if utf16_len(derived) > 259 else derived
                 # json.loads joins the escaped units; a broken pair would stay apart.
-                self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], win_path(clip))
-                self.assertEqual(rec["argv"][-1], want_out)
+                self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], "file:" + win_path(clip))
+                self.assertEqual(rec["argv"][-1], "file:" + want_out)
                 self.assertEqual(rec["command_line"],
                                  jobkit.command_line(win_path(clip), pitch, want_out))
 

@@ -44,32 +44,40 @@ TEST(PitchRatioText, Table) {
 TEST(BuildFFmpegCommandLine, WorkedExample) {
   const std::wstring line = BuildFFmpegCommandLine(
       {L"D:\\Musica\\Concerto live.mp4", L"D:\\Musica\\Concerto live_pitch_-3.mp4", -3});
-  EXPECT_EQ(line,
-            L"ffmpeg.exe -y -v error -stats -i \"D:\\Musica\\Concerto live.mp4\" -af "
-            L"\"rubberband=pitch=0.840896:tempo=1,adelay=30:all=1\" -vf "
-            L"\"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" -vcodec libx264 "
-            L"-preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
-            L"-map_metadata -1 \"D:\\Musica\\Concerto live_pitch_-3.mp4\"");
-  EXPECT_EQ(line.size(), 330u);
+  EXPECT_EQ(
+      line,
+      L"ffmpeg.exe -y -v error -stats -i \"file:D:\\Musica\\Concerto live.mp4\" -map 0:V:0? "
+      L"-map 0:a:0? -af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|"
+      L"32000|24000|22050|16000,rubberband=pitch=0.840896:tempo=1\" -vf "
+      L"\"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:"
+      L"saturation=1.15,format=yuv420p\" -fps_mode passthrough -enc_time_base:v -1 -vcodec "
+      L"libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
+      L"-map_metadata -1 \"file:D:\\Musica\\Concerto live_pitch_-3.mp4\"");
+  EXPECT_EQ(line.size(), 529u);
 }
 
 // The fixed pieces of the line in order; the variable pieces sit between.
-// Together they are 255 characters long, as the converter's documentation of
-// this line gives them (checked against the built line below).
+// Together they are 444 characters long (checked against the built line
+// below); each path also gets its "file:" and two quotes.
 struct FixedPiece {
   const wchar_t* text;
 };
 const FixedPiece kLead = {L"ffmpeg.exe -y -v error -stats -i "};
-const FixedPiece kAfterInput = {L" "};
-const FixedPiece kAudioFilter = {L"-af \"rubberband=pitch="};
-const FixedPiece kAfterRatio = {L":tempo=1,adelay=30:all=1\" "};
+const FixedPiece kAfterInput = {L" -map 0:V:0? -map 0:a:0? "};
+const FixedPiece kAudioFilter = {
+    L"-af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|"
+    L"16000,rubberband=pitch="};
+const FixedPiece kAfterRatio = {L":tempo=1\" "};
 const FixedPiece kVideoFilter = {
-    L"-vf \"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" "};
+    L"-vf \"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,"
+    L"eq=contrast=1.1:saturation=1.15,format=yuv420p\" "};
+const FixedPiece kFrameTiming = {L"-fps_mode passthrough -enc_time_base:v -1 "};
 const FixedPiece kVideoCodec = {
     L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "};
 const FixedPiece kAudioCodec = {L"-c:a libmp3lame -q:a 4 -map_metadata -1 "};
 
-// Paths that need no escaping: only the two added quotes surround them.
+// Paths that need no escaping: only "file:" and the two added quotes
+// surround them.
 // Nothing in them may be normalised (slashes, case, prefixes, length).
 const std::wstring kLongPath = L"C:\\" + std::wstring(252, L'x') + L".mp4";  // 259 units
 const struct PlainRequest {
@@ -101,21 +109,22 @@ const struct PlainRequest {
   return ::testing::AssertionSuccess();
 }
 
-TEST(BuildFFmpegCommandLine, TenPiecesInOrderAndNothingElse) {
+TEST(BuildFFmpegCommandLine, ElevenPiecesInOrderAndNothingElse) {
   for (const auto& r : kPlainRequests) {
     SCOPED_TRACE(r.label);
     const std::wstring line = BuildFFmpegCommandLine({r.input, r.output, r.pitch});
     size_t pos = 0;
     EXPECT_TRUE(Consume(line, pos, kLead.text, "piece 1"));
-    EXPECT_TRUE(Consume(line, pos, L"\"" + r.input + L"\"", "quoted input"));
+    EXPECT_TRUE(Consume(line, pos, L"\"file:" + r.input + L"\"", "quoted input"));
     EXPECT_TRUE(Consume(line, pos, kAfterInput.text, "piece 3"));
     EXPECT_TRUE(Consume(line, pos, kAudioFilter.text, "piece 4"));
     EXPECT_TRUE(Consume(line, pos, PitchRatioText(r.pitch), "ratio"));
     EXPECT_TRUE(Consume(line, pos, kAfterRatio.text, "piece 6"));
     EXPECT_TRUE(Consume(line, pos, kVideoFilter.text, "piece 7"));
-    EXPECT_TRUE(Consume(line, pos, kVideoCodec.text, "piece 8"));
-    EXPECT_TRUE(Consume(line, pos, kAudioCodec.text, "piece 9"));
-    EXPECT_TRUE(Consume(line, pos, L"\"" + r.output + L"\"", "quoted output"));
+    EXPECT_TRUE(Consume(line, pos, kFrameTiming.text, "piece 8"));
+    EXPECT_TRUE(Consume(line, pos, kVideoCodec.text, "piece 9"));
+    EXPECT_TRUE(Consume(line, pos, kAudioCodec.text, "piece 10"));
+    EXPECT_TRUE(Consume(line, pos, L"\"file:" + r.output + L"\"", "quoted output"));
     EXPECT_EQ(pos, line.size()) << "text after the output path";
   }
 }
@@ -125,7 +134,7 @@ TEST(BuildFFmpegCommandLine, LengthIsFixedTextQuotesPathsAndRatio) {
     SCOPED_TRACE(r.label);
     const std::wstring line = BuildFFmpegCommandLine({r.input, r.output, r.pitch});
     EXPECT_EQ(line.size(),
-              255 + 4 + r.input.size() + r.output.size() + PitchRatioText(r.pitch).size());
+              444 + 2 * 7 + r.input.size() + r.output.size() + PitchRatioText(r.pitch).size());
   }
 }
 
@@ -137,11 +146,12 @@ void ReplaceOnce(std::wstring& text, const std::wstring& from, const std::wstrin
 
 TEST(BuildFFmpegCommandLine, MatchesTemplateLine) {
   const std::wstring templ =
-      L"ffmpeg.exe -y -v error -stats -i \"{input}\" -af "
-      L"\"rubberband=pitch={ratio}:tempo=1,adelay=30:all=1\" -vf "
-      L"\"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15\" -vcodec libx264 -preset "
-      L"ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
-      L"-map_metadata -1 \"{output}\"";
+      L"ffmpeg.exe -y -v error -stats -i \"file:{input}\" -map 0:V:0? -map 0:a:0? -af "
+      L"\"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|16000,"
+      L"rubberband=pitch={ratio}:tempo=1\" -vf \"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
+      L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15,format=yuv420p\" -fps_mode "
+      L"passthrough -enc_time_base:v -1 -vcodec libx264 -preset ultrafast -tune stillimage "
+      L"-crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 -map_metadata -1 \"file:{output}\"";
   for (const auto& r : kPlainRequests) {
     SCOPED_TRACE(r.label);
     std::wstring expected = templ;
@@ -154,10 +164,10 @@ TEST(BuildFFmpegCommandLine, MatchesTemplateLine) {
   }
 }
 
-TEST(BuildFFmpegCommandLine, EmptyOutputPathEndsInTwoQuotes) {
+TEST(BuildFFmpegCommandLine, EmptyOutputPathEndsInFileAlone) {
   for (int32_t pitch : {-12, 1, 240}) {
     const std::wstring line = BuildFFmpegCommandLine({L"C:\\in.mp4", L"", pitch});
-    const std::wstring tail = L" -map_metadata -1 \"\"";
+    const std::wstring tail = L" -map_metadata -1 \"file:\"";
     ASSERT_GE(line.size(), tail.size());
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << pitch;
   }
@@ -188,11 +198,13 @@ TEST(BuildFFmpegCommandLine, QuotesAndBackslashesBeforeThemAreEscaped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "path #" << (&c - cases));
+    // "file:" goes inside the quotes, before the path.
+    const std::wstring quoted = std::wstring(L"\"file:") + (c.quoted + 1);
     const std::wstring asInput = BuildFFmpegCommandLine({c.path, L"C:\\o.mp4", 3});
-    EXPECT_EQ(asInput.substr(0, std::wcslen(kLead.text) + std::wcslen(c.quoted) + 5),
-              std::wstring(kLead.text) + c.quoted + L" -af ");
+    const std::wstring head = kLead.text + quoted + kAfterInput.text;
+    EXPECT_EQ(asInput.substr(0, head.size()), head);
     const std::wstring asOutput = BuildFFmpegCommandLine({L"C:\\i.mp4", c.path, 3});
-    const std::wstring tail = std::wstring(L"-map_metadata -1 ") + c.quoted;
+    const std::wstring tail = L"-map_metadata -1 " + quoted;
     ASSERT_GE(asOutput.size(), tail.size());
     EXPECT_EQ(asOutput.substr(asOutput.size() - tail.size()), tail);
   }

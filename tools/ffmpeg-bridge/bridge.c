@@ -101,9 +101,25 @@ static char *unix_name(const WCHAR *w) {
   return out;
 }
 
+static int is_file_prefix(const WCHAR *a) {
+  return a[0] == 'f' && a[1] == 'i' && a[2] == 'l' && a[3] == 'e' && a[4] == ':';
+}
+
+/* "file:" before a Windows path stays before its Linux form, so ffmpeg
+ * still reads it as a plain file. */
 static char *path_arg(const WCHAR *a) {
-  if (looks_windows_path(a)) {
-    char *u = unix_name(a);
+  const WCHAR *path = is_file_prefix(a) ? a + 5 : a;
+  if (looks_windows_path(path)) {
+    char *u = unix_name(path);
+    if (u && path != a) {
+      char *prefixed = malloc(strlen(u) + 6);
+      if (prefixed) {
+        strcpy(prefixed, "file:");
+        strcat(prefixed, u);
+      }
+      free(u);
+      return prefixed;
+    }
     if (u) return u;
   }
   return to_utf8(a);

@@ -1,0 +1,304 @@
+"""The kinds of files users bring that a fixed command line gets wrong, made
+here with the machine's FFmpeg, and what a conversion of each must give.
+
+Shared by the end-to-end test (through the program under Wine, with the
+shipped ffmpeg.exe) and by a direct run of a Linux FFmpeg with the
+program's command line, which shows each row against an older line:
+
+    python3 tests/media/kinds.py [--ffmpeg PATH] [--line old|new] [--only NAME]
+
+prints, for each kind, the exit code, H.264 profile, pixel format, pitch
+error, audio duration and start differences and the sync offsets."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
+
+import media  # noqa: E402
+
+TOLERANCE_CENTS = 5.0
+SPAN_S = 0.020  # audio duration and start against the input's
+SYNC_MS = 10.0
+PITCH_SECONDS = 8  # rubberband's pitch wobbles over shorter spans
+SECONDS = 2
+
+H264 = ("-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p")
+AAC = ("-c:a", "aac")
+MP3 = ("-c:a", "libmp3lame")
+PCM = ("-c:a", "pcm_s16le")
+QUIET_X265 = ("-x265-params", "log-level=error")
+
+# name, file name, clip (media.make_clip's options, or a maker below by
+# name), shift, pitch measured. Every row fails with the line before these
+# changes (see the report of `kinds.py --line old`).
+KINDS = [
+    ("ProRes 422 from an editor", "montaggio.mov",
+     dict(video=("-c:v", "prores_ks", "-profile:v", "2"), audio=PCM), 3, False),
+    ("H.264 8-bit 4:2:2", "422.mp4",
+     dict(video=("-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv422p"), audio=AAC),
+     -5, False),
+    ("webcam MJPEG 4:2:2 AVI", "webcam.avi",
+     dict(video=("-c:v", "mjpeg", "-pix_fmt", "yuvj422p"), audio=PCM, sample_rate=22050), 3, False),
+    ("screen recording 4:4:4", "schermo.mkv",
+     dict(video=("-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"),
+          audio=("-c:a", "libopus"), sample_rate=48000), -5, False),
+    ("phone HEVC 10-bit HDR", "telefono.mp4",
+     dict(video=("-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le",
+                 "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                 "-colorspace", "bt2020nc", "-tag:v", "hvc1") + QUIET_X265, audio=AAC), 3, False),
+    ("greyscale, uncompressed AVI", "grigio.avi",
+     dict(video=("-c:v", "rawvideo", "-pix_fmt", "gray"), audio=PCM), 3, False),
+    ("odd frame size 161x91", "dispari.avi",
+     dict(video=("-vf", "scale=161:91", "-c:v", "mpeg4"), audio=MP3), 3, False),
+    ("MP3 with a cover picture", "copertina.mp3", "cover_mp3", 3, True),
+    ("8 kHz dictaphone", "dettafono.wav", dict(video=None, audio=PCM, sample_rate=8000,
+                                                layout="mono"), 3, True),
+    ("96 kHz audio", "96 kHz.mkv", dict(video=H264, audio=("-c:a", "flac"), sample_rate=96000), 3,
+     True),
+    ("audio 0.5 s after the picture", "in ritardo.mp4", "late_audio", 3, True),
+    ("two audio tracks and subtitles", "due tracce.mkv", "two_tracks", -5, True),
+    ("WMV", "clip.wmv", dict(video=("-c:v", "wmv2"), audio=("-c:a", "wmav2")), 3, False),
+    # The filter's tail is longest at large upward shifts.
+    ("a 0.5 s clip", "breve.mov", dict(video=H264, audio=PCM, seconds=0.5), 12, False),
+]
+
+# The sync clip in each container: name, file, video options, audio
+# options, sample rate.
+SYNC_CONTAINERS = [
+    ("MP4", "sync.mp4", H264, AAC, 44100),
+    ("MKV", "sync.mkv", H264, ("-c:a", "libopus"), 48000),
+    ("WMV", "sync.wmv", ("-c:v", "wmv2"), ("-c:a", "wmav2"), 44100),
+    ("TS", "sync.ts", H264, AAC, 48000),
+    ("WebM", "sync.webm", ("-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8"),
+     ("-c:a", "libopus"), 48000),
+]
+SYNC_SHIFTS = (-24, -12, -5, 3, 12, 24)
+
+
+def _run(cmd):
+    subprocess.run([media.FFMPEG, "-v", "error", "-nostdin", "-y"] + cmd, check=True,
+                   timeout=media.TIMEOUT)
+
+
+def _tone(seconds, rate=44100, fundamental=media.FUNDAMENTAL, layout="stereo"):
+    return ["-f", "lavfi", "-t", "%g" % seconds, "-i", "aevalsrc=exprs='%s':s=%d:c=%s"
+            % (media.tone_expression(fundamental), rate, layout)]
+
+
+def _picture(seconds, size="160x90", rate=25):
+    return ["-f", "lavfi", "-t", "%g" % seconds, "-i", "testsrc2=size=%s:rate=%d" % (size, rate)]
+
+
+def cover_mp3(path, seconds):
+    """An MP3 with its cover: a picture larger than any video here."""
+    cover = path + ".jpg"
+    _run(["-f", "lavfi", "-i", "testsrc2=size=300x300", "-frames:v", "1", cover])
+    _run(_tone(seconds) + ["-i", cover, "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame",
+                           "-c:v", "copy", "-disposition:v", "attached_pic", "-id3v2_version", "3",
+                           path])
+    os.remove(cover)
+
+
+def late_audio(path, seconds):
+    """The picture from 0, the sound's track from 0.5 s (an edit list's
+    empty edit in MP4)."""
+    _run(_picture(seconds) + ["-itsoffset", "0.5"] + _tone(seconds - 0.5) + [
+        "-map", "0:v", "-map", "1:a"] + list(H264) + ["-c:a", "aac", path])
+
+
+def two_tracks(path, seconds):
+    """Two audio tracks and a subtitle track. The second audio track, in
+    another key, is marked as the default one and has more channels: what
+    FFmpeg's own choice prefers."""
+    srt = path + ".srt"
+    with open(srt, "w") as f:
+        f.write("1\n00:00:00,000 --> 00:00:01,000\nCiao\n")
+    _run(_picture(seconds) + _tone(seconds) + _tone(seconds, fundamental=media.FUNDAMENTAL * 1.5,
+                                                    layout="5.1") + ["-i", srt,
+        "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s"] + list(H264) +
+        ["-c:a", "aac", "-c:s", "srt", "-disposition:a:0", "0", "-disposition:a:1", "default",
+         path])
+    os.remove(srt)
+
+
+MAKERS = {"cover_mp3": cover_mp3, "late_audio": late_audio, "two_tracks": two_tracks}
+
+
+def make(folder, file_name, clip, pitch_measured, tags=None):
+    path = os.path.join(folder, file_name)
+    seconds = PITCH_SECONDS if pitch_measured else SECONDS
+    if isinstance(clip, str):
+        MAKERS[clip](path, seconds)
+    else:
+        media.make_clip(path, **dict(dict(seconds=seconds, tags=tags), **clip))
+    return path
+
+
+def source_facts(path):
+    """What the checks compare against, measured once on the input."""
+    info = media.probe(path)
+    videos = [s for s in media.streams(info, "video")
+              if not s.get("disposition", {}).get("attached_pic")]
+    audios = media.streams(info, "audio")
+    facts = {"video": videos[0] if videos else None, "audio": audios[0] if audios else None}
+    if audios:
+        facts["audio_span"] = media.audio_span(path)
+    return facts
+
+
+def measure(src, out, shift, pitch_measured):
+    """Figures of an output against its source's facts."""
+    info = media.probe(out)
+    got = {"format": info["format"]["format_name"],
+           "video": [(s["codec_name"], s.get("profile"), s.get("pix_fmt"), s["width"], s["height"],
+                      s.get("color_transfer"))
+                     for s in media.streams(info, "video")],
+           "audio": [(s["codec_name"], int(s["sample_rate"]), s["channels"])
+                     for s in media.streams(info, "audio")],
+           "other": [s["codec_type"] for s in info["streams"]
+                     if s["codec_type"] not in ("video", "audio")]}
+    if src["audio"] and got["audio"]:
+        start, seconds = media.audio_span(out)
+        in_start, in_seconds = src["audio_span"]
+        got["duration_ms"] = 1000 * (seconds - in_seconds)
+        got["start_ms"] = 1000 * (start - in_start)
+        if pitch_measured:
+            heard = media.pitch(media.steady_part(media.decode(out)))
+            got["cents"] = media.cents(heard["fundamental"], media.FUNDAMENTAL * 2 ** (shift / 12))
+    return got
+
+
+def problems(src, got):
+    """What is wrong with an output, in words; empty when it is right."""
+    wrong = []
+    if "mp4" not in got["format"].split(","):
+        wrong.append("not MP4: %s" % got["format"])
+    v = src["video"]
+    if v:
+        want = (v["width"] // 2 * 2, v["height"] // 2 * 2)
+        if len(got["video"]) != 1:
+            wrong.append("video streams %r" % (got["video"],))
+        else:
+            codec, profile, pix_fmt, w, h, _ = got["video"][0]
+            if codec != "h264" or profile not in media.PLAYABLE_PROFILES or pix_fmt != "yuv420p":
+                wrong.append("video %s %s %s" % (codec, profile, pix_fmt))
+            if (w, h) != want:
+                wrong.append("size %dx%d, want %dx%d" % ((w, h) + want))
+            # HDR keeps its labels (the picture is not tone-mapped).
+            if got["video"][0][5] != v.get("color_transfer"):
+                wrong.append("transfer %s, input %s" % (got["video"][0][5], v.get("color_transfer")))
+    elif got["video"]:
+        wrong.append("a video from a file with none: %r" % (got["video"],))
+    a = src["audio"]
+    if a:
+        want = ("mp3", media.nearest_mp3_rate(int(a["sample_rate"])), min(a["channels"], 2))
+        if got["audio"] != [want]:
+            wrong.append("audio %r, want %r" % (got["audio"], [want]))
+        else:
+            if abs(got["duration_ms"]) > 1000 * SPAN_S:
+                wrong.append("audio duration %+.0f ms" % got["duration_ms"])
+            if abs(got["start_ms"]) > 1000 * SPAN_S:
+                wrong.append("audio start %+.0f ms" % got["start_ms"])
+            if "cents" in got and abs(got["cents"]) > TOLERANCE_CENTS:
+                wrong.append("%+.1f cents" % got["cents"])
+    if got["other"]:
+        wrong.append("streams carried: %r" % got["other"])
+    return wrong
+
+
+def summary(got):
+    """One line of figures for the reports."""
+    if got is None:
+        return "-"
+    v = got["video"][0] if got["video"] else None
+    parts = ["%s %s" % (v[1], v[2]) if v else "no video"]
+    if got["audio"]:
+        parts.append("%s Hz" % got["audio"][0][1])
+    if "cents" in got:
+        parts.append("%+.1f cents" % got["cents"])
+    if "duration_ms" in got:
+        parts.append("duration %+.0f ms" % got["duration_ms"])
+        parts.append("start %+.0f ms" % got["start_ms"])
+    return ", ".join(parts)
+
+
+# ---- a direct run of a Linux FFmpeg ------------------------------------------
+
+def arguments(line, source, ratio, output):
+    """The converter's arguments, after the program's name: the current line
+    or the one before it."""
+    if line == "old":
+        return ["-y", "-v", "error", "-stats", "-i", source, "-af",
+                "rubberband=pitch=%s:tempo=1,adelay=30:all=1" % ratio,
+                "-vf", "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15", "-vcodec",
+                "libx264", "-preset", "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500",
+                "-bf", "0", "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
+    import jobkit  # noqa: E402 (the line the program gives, kept there)
+    return ["-y", "-v", "error", "-stats", "-i", "file:" + source, "-map", "0:V:0?", "-map",
+            "0:a:0?", "-af", jobkit.AUDIO_FILTER % ratio, "-vf", jobkit.VIDEO_FILTER,
+            "-fps_mode", "passthrough", "-enc_time_base:v", "-1", "-vcodec", "libx264", "-preset",
+            "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500", "-bf", "0", "-c:a",
+            "libmp3lame", "-q:a", "4", "-map_metadata", "-1", "file:" + output]
+
+
+def convert(ffmpeg, line, source, shift, output):
+    ratio = "%g" % (2.0 ** (shift / 12.0))
+    p = subprocess.run([ffmpeg, "-nostdin"] + arguments(line, source, ratio, output),
+                       capture_output=True, text=True, timeout=600)
+    return p.returncode, p.stderr.strip().splitlines()[-1:] if p.returncode else []
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--ffmpeg", default=media.FFMPEG)
+    ap.add_argument("--line", choices=("old", "new"), default="new")
+    ap.add_argument("--only", default="")
+    ap.add_argument("--no-sync", action="store_true")
+    o = ap.parse_args()
+    work = tempfile.mkdtemp(prefix="qb kinds ")
+    try:
+        print("kind | exit | figures | problems")
+        for i, (name, file_name, clip, shift, pitch_measured) in enumerate(KINDS):
+            if o.only and o.only not in name:
+                continue
+            folder = os.path.join(work, "kind %02d" % i)
+            os.makedirs(folder)
+            src_path = make(folder, file_name, clip, pitch_measured)
+            src = source_facts(src_path)
+            out = os.path.join(folder, "out.mp4")
+            code, why = convert(o.ffmpeg, o.line, src_path, shift, out)
+            got = measure(src, out, shift, pitch_measured) if code == 0 else None
+            print("%s, %+d | %d %s | %s | %s" % (name, shift, code, " ".join(why), summary(got),
+                                                 "; ".join(problems(src, got)) if got else "fails"),
+                  flush=True)
+        if o.no_sync:
+            return 0
+        print("\nsync (ms, audio after picture; input first) | " +
+              " | ".join("%+d" % s for s in SYNC_SHIFTS))
+        for name, file_name, video, audio, rate in SYNC_CONTAINERS:
+            if o.only and o.only not in name:
+                continue
+            path = media.make_sync_clip(os.path.join(work, file_name), video, audio,
+                                        sample_rate=rate)
+            base = media.sync_offsets(path)
+            cells = []
+            for shift in SYNC_SHIFTS:
+                out = os.path.join(work, "%s %+d.mp4" % (name, shift))
+                code, _ = convert(o.ffmpeg, o.line, path, shift, out)
+                offs = media.sync_offsets(out) if code == 0 else []
+                cells.append("/".join("%+.1f" % x for x in offs) if offs else "exit %d" % code)
+            print("%s (%s) | %s" % (name, "/".join("%+.1f" % x for x in base), " | ".join(cells)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
