@@ -48,3 +48,7 @@ std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
          L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
          L"-c:a libmp3lame -q:a 4 -map_metadata -1 " + EscapePathForCmd(request.outputPath);
 }
+
+std::wstring BuildProbeCommandLine(const std::wstring& inputPath) {
+  return L"ffmpeg.exe -hide_banner -i " + EscapePathForCmd(inputPath);
+}

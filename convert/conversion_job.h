@@ -10,3 +10,5 @@ void RunFFmpegThread();
 DWORD WINAPI RunFFmpegProcess(LPVOID job);
 void BlinkProgressText();
 void FinishConversion(uint32_t resultCode, LPARAM report);
+// Whether a message's lParam names a job that has not reported its result.
+bool IsRunningJob(LPARAM report);

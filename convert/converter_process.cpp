@@ -24,18 +24,24 @@ Handle Inheritable(HANDLE h) {
 
 // Reads the pipe until every writer is gone, so a talkative converter never
 // blocks on a full pipe.
-void ReadToEnd(HANDLE pipe, std::string& output) {
+void ReadToEnd(HANDLE pipe, std::string& output, const ConverterWatch& watch) {
   char chunk[4096];
   DWORD got = 0;
-  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0)
+  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
     KeepOutputTail(output, chunk, got);
+    if (watch.onOutput) watch.onOutput(chunk, got);
+  }
 }
+
+// Ending the converter closes its end of the pipe, which ends the read.
+void CALLBACK EndConverter(PVOID process, BOOLEAN) { TerminateProcess(process, 1); }
 
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): named as the header says
 uint32_t RunConverter(const std::wstring& converter, const std::wstring& commandLine,
-                      const std::wstring& currentDir, std::string& output) {
+                      const std::wstring& currentDir, std::string& output,
+                      const ConverterWatch& watch) {
   if (converter.empty()) return kResultNotStarted;
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
@@ -81,7 +87,13 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
   input.reset();
   CloseHandle(process.hThread);
 
-  ReadToEnd(reader.get(), output);
+  HANDLE limit = nullptr;
+  if (watch.timeLimitMs)
+    CreateTimerQueueTimer(&limit, nullptr, EndConverter, process.hProcess, watch.timeLimitMs, 0,
+                          WT_EXECUTEONLYONCE);
+  ReadToEnd(reader.get(), output, watch);
+  // Waits for a callback under way, so the process handle outlives it.
+  if (limit) DeleteTimerQueueTimer(nullptr, limit, INVALID_HANDLE_VALUE);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exitCode = 0;
   const uint32_t result =
