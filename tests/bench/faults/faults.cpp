@@ -278,7 +278,8 @@ BOOL WINAPI FakePostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (message >= WM_APP && message < 0xC000)
     Log("\"call\":\"PostMessageW\",\"window\":" + Handle(window) + ",\"message\":" +
         Number(message) + ",\"wparam\":" + Number(wParam) + ",\"lparam\":" +
-        Number(static_cast<UINT_PTR>(lParam)) + ",\"ok\":" + (ok ? "true" : "false"));
+        Number(static_cast<UINT_PTR>(lParam)) + ",\"ok\":" + (ok ? "true" : "false") +
+        ",\"tick\":" + Number(GetTickCount64()));
   return ok;
 }
 
