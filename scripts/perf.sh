@@ -5,6 +5,9 @@
 #   scripts/perf.sh [--quick]   (--quick: few runs, to try the script out)
 #   scripts/perf.sh --release   (only the release build against the minimal
 #                                program; the other figures stay as they are)
+#   scripts/perf.sh --progress  (only what the progress costs: the probe of the
+#                                duration, the first percentage, the answer
+#                                time; the other figures stay as they are)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
@@ -15,6 +18,18 @@ jobs=$(nproc)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" \
   --target QuirnBrivane qb_ffmpeg_bridge bench_driver perf_probe perf_minimal
+
+# Needs no release build and no converter build.
+if [ "$mode" = "--progress" ]; then
+  python3 tests/perf/perf.py --only progress \
+    --source "$root" \
+    --windows-build "$root/build/windows" \
+    --driver "$root/build/windows/bench/bench_driver.exe" \
+    --shipped-converter "$root/build/converter/ffmpeg.exe" \
+    --prefix "$root/build/windows/perf-prefix" \
+    --output "$root/docs/performance.md"
+  exit 0
+fi
 
 # The program as shipped; measured from the working tree, changes included.
 bash scripts/release.sh --allow-dirty --output "$root/build/perf-release" >/dev/null
