@@ -167,8 +167,8 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   ConverterWatch watch;
   watch.onOutput = [&feed](const char* data, size_t size) { FeedProgress(feed, data, size); };
   std::string output;
-  const uint32_t result = RunConverter(converter, BuildFFmpegCommandLine(job->request),
-                                       job->currentDir, output, watch);
+  const uint32_t result =
+      RunConverter(converter, BuildFFmpegCommandLine(job->request), job->currentDir, output, watch);
   // Gone before the message shows: an empty or unplayable file would only
   // block the next try with the same name.
   if (result == 0)

@@ -99,8 +99,8 @@ TEST(ParseProgressLine, Table) {
       {"frame= 9000 fps=300 q=28.0 size=   99999kB time=00:05:00.00 bitrate=1k speed=1.02e+03x",
        true, 30000, 1020},
       {"frame=    0 fps=0.0 q=0.0 size=       0kB time=N/A bitrate=N/A speed=N/A", false, 0, 0},
-      {"frame=    1 fps=0.0 q=0.0 size=       0kB time=-00:00:00.04 bitrate=N/A speed=N/A", true,
-       0, 0},
+      {"frame=    1 fps=0.0 q=0.0 size=       0kB time=-00:00:00.04 bitrate=N/A speed=N/A", true, 0,
+       0},
       {"frame=   12 fps=0.0 q=-1.0 Lsize=  41kB time=00:00:00.48 bitrate=N/A", true, 48, 0},
       {"[libx264 @ 0x1] time=00:00:01.00 is not a progress line", false, 0, 0},
       {"frame=oops: no time here", false, 0, 0},
@@ -162,9 +162,16 @@ TEST(ProgressPercent, RoundedDownNeverAbove100) {
     int64_t position, duration;
     int percent;
   } cases[] = {
-      {0, 1000, 0},         {1, 1000, 0},           {420, 1000, 42},      {999, 1000, 99},
-      {1000, 1000, 100},    {1003, 1000, 100},      {500, kUnknownTime, -1}, {500, 0, -1},
-      {kUnknownTime, 1000, -1}, {359999, 360000, 99},
+      {0, 1000, 0},
+      {1, 1000, 0},
+      {420, 1000, 42},
+      {999, 1000, 99},
+      {1000, 1000, 100},
+      {1003, 1000, 100},
+      {500, kUnknownTime, -1},
+      {500, 0, -1},
+      {kUnknownTime, 1000, -1},
+      {359999, 360000, 99},
       {int64_t{100} * 3600 * 100 * 50, int64_t{100} * 3600 * 100 * 100, 50},
   };
   for (const auto& c : cases) {
@@ -221,11 +228,11 @@ TEST(TimeLeftText, RoundingSteps) {
     int64_t seconds;
     const wchar_t* text;
   } cases[] = {
-      {0, L"circa 5 s"},        {1, L"circa 5 s"},        {5, L"circa 5 s"},
-      {6, L"circa 10 s"},       {38, L"circa 40 s"},      {55, L"circa 55 s"},
-      {56, L"circa 1 min"},     {89, L"circa 1 min"},     {90, L"circa 2 min"},
-      {174, L"circa 3 min"},    {629, L"circa 10 min"},   {630, L"circa 10 min"},
-      {749, L"circa 10 min"},   {750, L"circa 15 min"},   {1500, L"circa 25 min"},
+      {0, L"circa 5 s"},        {1, L"circa 5 s"},      {5, L"circa 5 s"},
+      {6, L"circa 10 s"},       {38, L"circa 40 s"},    {55, L"circa 55 s"},
+      {56, L"circa 1 min"},     {89, L"circa 1 min"},   {90, L"circa 2 min"},
+      {174, L"circa 3 min"},    {629, L"circa 10 min"}, {630, L"circa 10 min"},
+      {749, L"circa 10 min"},   {750, L"circa 15 min"}, {1500, L"circa 25 min"},
       {7200, L"circa 120 min"},
   };
   for (const auto& c : cases) {
@@ -246,7 +253,8 @@ TEST(ProgressLabelText, Table) {
 TEST(BuildProbeCommandLine, TheInputAloneQuotedAsTheConversionQuotesIt) {
   EXPECT_EQ(BuildProbeCommandLine(L"C:\\Video\\clip \u00e8.mp4"),
             L"ffmpeg.exe -hide_banner -i \"C:\\Video\\clip \u00e8.mp4\"");
-  EXPECT_EQ(BuildProbeCommandLine(L"C:\\a\\\"b\\"), L"ffmpeg.exe -hide_banner -i \"C:\\a\\\\\\\"b\\\\\"");
+  EXPECT_EQ(BuildProbeCommandLine(L"C:\\a\\\"b\\"),
+            L"ffmpeg.exe -hide_banner -i \"C:\\a\\\\\\\"b\\\\\"");
   // The same text as the conversion's input argument.
   const std::wstring input = L"C:\\a\\\"b\\c\\";
   const std::wstring conversion = BuildFFmpegCommandLine({input, L"o.mp4", 1});

@@ -276,10 +276,10 @@ HMODULE WINAPI FakeLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
 BOOL WINAPI FakePostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const BOOL ok = realPostMessageW(window, message, wParam, lParam);
   if (message >= WM_APP && message < 0xC000)
-    Log("\"call\":\"PostMessageW\",\"window\":" + Handle(window) + ",\"message\":" +
-        Number(message) + ",\"wparam\":" + Number(wParam) + ",\"lparam\":" +
-        Number(static_cast<UINT_PTR>(lParam)) + ",\"ok\":" + (ok ? "true" : "false") +
-        ",\"tick\":" + Number(GetTickCount64()));
+    Log("\"call\":\"PostMessageW\",\"window\":" + Handle(window) +
+        ",\"message\":" + Number(message) + ",\"wparam\":" + Number(wParam) +
+        ",\"lparam\":" + Number(static_cast<UINT_PTR>(lParam)) +
+        ",\"ok\":" + (ok ? "true" : "false") + ",\"tick\":" + Number(GetTickCount64()));
   return ok;
 }
 
@@ -329,8 +329,7 @@ struct StandInTaskbar : ITaskbarList3 {
                                         ",\"total\":" + Number(total));
   }
   HRESULT STDMETHODCALLTYPE SetProgressState(HWND window, TBPFLAG flags) override {
-    return Told("SetProgressState",
-                "\"window\":" + Handle(window) + ",\"flags\":" + Number(flags));
+    return Told("SetProgressState", "\"window\":" + Handle(window) + ",\"flags\":" + Number(flags));
   }
   HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return Told("RegisterTab"); }
   HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return Told("UnregisterTab"); }
@@ -369,8 +368,8 @@ HRESULT WINAPI FakeCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD conte
   const HRESULT answer = list->QueryInterface(iid, out);
   list->references = 1;  // the one reference the caller now holds, if any
   Log(std::string("\"call\":\"CoCreateInstance\",\"clsid\":\"TaskbarList\",\"iid3\":") +
-      (IsEqualGUID(iid, IID_ITaskbarList3) ? "true" : "false") +
-      ",\"context\":" + Number(context) + ",\"answer\":" + Number(static_cast<ULONG>(answer)));
+      (IsEqualGUID(iid, IID_ITaskbarList3) ? "true" : "false") + ",\"context\":" + Number(context) +
+      ",\"answer\":" + Number(static_cast<ULONG>(answer)));
   return answer;
 }
 
