@@ -613,6 +613,17 @@ class Run:
                 recs = self.run_probe(*args)
                 probes.append({"converter": name, "clip": label, "runs": recs})
                 self.commands.setdefault("duration", self.probe_cmd(*args))
+        # Reference: the machine's own FFmpeg on the same clips, without Wine.
+        for label, clip in (("10 s, 160x90", small), ("10 s, 1280x720", self.clip)):
+            walls = []
+            for _ in range(n):
+                t0 = time.monotonic()
+                subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", clip],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                walls.append({"wall_ms": (time.monotonic() - t0) * 1000, "duration_cs": 0})
+            probes.append({"converter": "native ffmpeg, no Wine (reference)", "clip": label,
+                           "runs": walls})
         runs = self.args.progress_runs
         self.say("first percentage, %d conversions" % runs)
         args = ("progress", runs, self.w_product, PRODUCT_CLASS, windows_path(self.clip),
@@ -650,7 +661,7 @@ class Run:
             walls = [r["wall_ms"] for r in p["runs"]]
             found = sorted(set(r["duration_cs"] for r in p["runs"]))
             w("| %s | %s | %s | %s |" % (p["converter"], p["clip"],
-                                         ", ".join("%.2f s" % (d / 100.0) if d > 0 else "none"
+                                         ", ".join("%.2f s" % (d / 100.0) if d > 0 else "none" if d < 0 else "-"
                                                    for d in found), spread(walls, "%.0f")))
         w("")
         shown = res["shown"]
@@ -673,9 +684,9 @@ class Run:
         pp = self.results["ping"]["product"]
         w("Responsiveness while converting with the progress shown: `SendMessageTimeoutW"
           "(WM_NULL)` as in")
-        w("section 2, %d samples over %d conversions: p50 / p99 / max **%.2f / %.2f / %.2f ms** "
+        w("section 2, %d samples during %d conversion%s: p50 / p99 / max **%.2f / %.2f / %.2f ms** "
           "(target: p99 under 16 ms);"
-          % (len(pp["busy"]), pp["conversions"], quantile(pp["busy"], 0.5),
+          % (len(pp["busy"]), pp["conversions"], "" if pp["conversions"] == 1 else "s", quantile(pp["busy"], 0.5),
              quantile(pp["busy"], 0.99), max(pp["busy"])))
         w("idle %.2f / %.2f / %.2f ms." % (quantile(pp["idle"], 0.5), quantile(pp["idle"], 0.99),
                                            max(pp["idle"])))
