@@ -535,6 +535,8 @@ class Run:
 
         if "release" in res:
             lines += self.release_report()
+        if "progress" in res:
+            lines += self.progress_report()
 
         head = ["## Summary", "", "| Figure | Measured | Target | Met |", "|---|---|---|---|"]
         for name, value, target, met in summary:
@@ -585,7 +587,7 @@ class Run:
                     sorted(set(r["window"]["message"] for r in ov))))
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def progress(self):
+    def progress(self, ping=True):
         """What progress costs: the probe of the input's duration as the
         worker runs it, on a small and a 720p clip, with each converter at
         hand; when the label first shows a percentage and the time left; the
@@ -630,22 +632,24 @@ class Run:
                 windows_path(self.out))
         self.commands["progress"] = self.probe_cmd(*args)
         shown = [r for r in self.run_probe(*args) if r.get("kind") == "progress"]
-        self.say("responsiveness while the label shows the progress")
-        self.ping()
+        if ping:  # a full run has measured it already, with the progress shown
+            self.say("responsiveness while the label shows the progress")
+            self.ping()
         self.results["progress"] = {"probes": probes, "shown": shown}
 
-    def progress_report(self, load):
+    def progress_report(self, load=None):
         res = self.results["progress"]
         lines = []
         w = lines.append
-        busy, load0, load1 = load
         w("## 8. Progress")
         w("")
-        w("Measured on %s in a run of its own (`bash scripts/perf.sh --progress`); the machine "
-          "was %.0f%% busy," % (time.strftime("%Y-%m-%d %H:%M"), busy * 100))
-        w("load average %.2f at the start, %.2f at the end. Under Wine, as in the sections "
-          "above." % (load0[0], load1[0]))
-        w("")
+        if load:
+            busy, load0, load1 = load
+            w("Measured on %s in a run of its own (`bash scripts/perf.sh --progress`); the "
+              "machine was %.0f%% busy," % (time.strftime("%Y-%m-%d %H:%M"), busy * 100))
+            w("load average %.2f at the start, %.2f at the end. Under Wine, as in the sections "
+              "above." % (load0[0], load1[0]))
+            w("")
         w("The cost of learning the duration: the worker's probe (`ProbeDuration`, the "
           "converter on the")
         w("input alone, `ffmpeg.exe -hide_banner -i <input>`, read for its \"Duration:\" "
@@ -741,6 +745,7 @@ class Run:
             self.idle()
             self.overhead()
             self.ping()
+            self.progress(ping=False)
             if self.release:
                 self.release_build()
         report = self.report(load.stop())
