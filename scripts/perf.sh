@@ -55,7 +55,8 @@ cmake --build "$native" -j "$jobs" --target perf_rules
 counts=()
 if [ "$mode" = "--quick" ]; then
   counts=(--startup-runs 3 --idle-seconds 2 --idle-runs 1 --overhead-runs 2
-          --ping-samples 300 --clip-seconds 4 --rules-repetitions 2)
+          --ping-samples 300 --clip-seconds 4 --rules-repetitions 2 --probe-runs 2
+          --progress-runs 1)
 fi
 
 python3 tests/perf/perf.py \
@@ -63,6 +64,7 @@ python3 tests/perf/perf.py \
   --windows-build "$win" \
   --driver "$win/bench/bench_driver.exe" \
   --rules-benchmark "$native/tests/perf/perf_rules" \
+  --shipped-converter "$root/build/converter/ffmpeg.exe" \
   --release-exe "$release_exe" \
   --prefix "$win/perf-prefix" \
   --output "$root/docs/performance.md" \
