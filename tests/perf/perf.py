@@ -668,6 +668,13 @@ class Run:
                                          ", ".join("%.2f s" % (d / 100.0) if d > 0 else "none" if d < 0 else "-"
                                                    for d in found), spread(walls, "%.0f")))
         w("")
+        w("The bridge stub's figure holds two starts: the stub under Wine, then the machine's "
+          "FFmpeg, a")
+        w("dynamically linked program whose own start is most of the native row. The shipped "
+          "`ffmpeg.exe`")
+        w("(static) is one start under Wine; its row is there when `build/converter/ffmpeg.exe` "
+          "exists.")
+        w("")
         shown = res["shown"]
         first = [r["first_percent_ms"] for r in shown if r["first_percent_ms"] >= 0]
         left = [r["first_left_ms"] for r in shown if r["first_left_ms"] >= 0]
