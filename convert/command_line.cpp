@@ -58,3 +58,7 @@ std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
          L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +
          EscapePathForCmd(L"file:" + request.outputPath);
 }
+
+std::wstring BuildProbeCommandLine(const std::wstring& inputPath) {
+  return L"ffmpeg.exe -hide_banner -i " + EscapePathForCmd(L"file:" + inputPath);
+}

@@ -1,4 +1,5 @@
-// The converter's command line for one conversion request.
+// The converter's command lines: the conversion of one request, and the
+// short run that describes its input.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,6 @@ struct ConversionRequest {
 std::wstring PitchRatioText(int32_t shift);
 // Pure: the same request always gives the same text.
 std::wstring BuildFFmpegCommandLine(const ConversionRequest& request);
+// The converter on the input alone: FFmpeg describes the input (its
+// "Duration:" line among it) and ends, since no output is named.
+std::wstring BuildProbeCommandLine(const std::wstring& inputPath);

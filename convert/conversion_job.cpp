@@ -13,9 +13,11 @@
 #include "converter_search.h"
 #include "full_path.h"
 #include "handles.h"
+#include "job_progress.h"
 #include "job_rules.h"
 #include "output_claim.h"
 #include "output_name.h"
+#include "progress_feed.h"
 #include "transposition.h"
 
 namespace {
@@ -80,6 +82,12 @@ std::unique_ptr<ConversionJob> TakeJob(LPARAM report) {
   std::unique_ptr<ConversionJob> job(*at);
   runningJobs.erase(at);
   return job;
+}
+
+ConversionJob* FindJob(LPARAM report) {
+  const auto at =
+      std::find(runningJobs.begin(), runningJobs.end(), reinterpret_cast<ConversionJob*>(report));
+  return report == 0 || at == runningJobs.end() ? nullptr : *at;
 }
 
 std::wstring ResultText(uint32_t code) {
@@ -158,9 +166,17 @@ void RunFFmpegThread() {
 
 DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   auto* job = static_cast<ConversionJob*>(parameter);
+  const std::wstring converter = FindConverter();
+  ProgressFeed feed;
+  feed.window = job->window;
+  feed.job = reinterpret_cast<LPARAM>(job);
+  if (!converter.empty())
+    feed.duration = ProbeDuration(converter, job->request.inputPath, job->currentDir);
+  ConverterWatch watch;
+  watch.onOutput = [&feed](const char* data, size_t size) { FeedProgress(feed, data, size); };
   std::string output;
   const uint32_t result =
-      RunConverter(FindConverter(), BuildFFmpegCommandLine(job->request), job->currentDir, output);
+      RunConverter(converter, BuildFFmpegCommandLine(job->request), job->currentDir, output, watch);
   // Gone before the message shows: an empty or unplayable file would only
   // block the next try with the same name.
   // Not ours any more when the program, ending, has removed it.
@@ -175,6 +191,8 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   return 0;
 }
 
+bool IsRunningJob(LPARAM report) { return FindJob(report) != nullptr; }
+
 void BlinkProgressText() {
   const bool shown = GetWindowLongPtrW(hProgressText, GWL_STYLE) & WS_VISIBLE;
   ShowWindow(hProgressText, shown ? SW_HIDE : SW_SHOW);
@@ -186,6 +204,7 @@ void FinishConversion(uint32_t resultCode, LPARAM report) {
   const std::unique_ptr<ConversionJob> job = TakeJob(report);
   KillTimer(hWnd, kProgressTimerId);
   ShowWindow(hProgressText, SW_HIDE);
+  ClearJobProgress();
   EnableWindow(hConvert, TRUE);
   std::wstring text = ResultText(resultCode);
   if (resultCode != 0 && job && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;

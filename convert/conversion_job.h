@@ -14,3 +14,5 @@ void FinishConversion(uint32_t resultCode, LPARAM report);
 // the converter search, or by a converter that would not end): removes the
 // outputs claimed for them, unless a worker has settled its own.
 void RemoveOutputsOfStuckJobs();
+// Whether a message's lParam names a job that has not reported its result.
+bool IsRunningJob(LPARAM report);

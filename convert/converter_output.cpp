@@ -59,8 +59,10 @@ bool StartsWith(const std::string& text, size_t at, const char* prefix) {
   return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// "-stats" writes "frame=  25 fps=... time=00:00:01.00 ..." (or "size=..."
-// for sound only), rewritten in place with carriage returns.
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
+}  // namespace
+
 bool IsProgressLine(const std::string& line) {
   const size_t start = line.find_first_not_of(' ');
   if (start == std::string::npos) return false;
@@ -68,10 +70,6 @@ bool IsProgressLine(const std::string& line) {
                     StartsWith(line, start, "Lsize=");
   return lead && line.find("time=") != std::string::npos;
 }
-
-bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
-
-}  // namespace
 
 void KeepOutputTail(std::string& tail, const char* data, size_t size) {
   if (size >= kKeptOutputBytes) {

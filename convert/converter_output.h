@@ -10,6 +10,10 @@ constexpr size_t kKeptOutputBytes = size_t{16} * 1024;
 constexpr size_t kShownLines = 10;
 constexpr size_t kShownChars = 1000;
 
+// "-stats" writes "frame=  25 fps=... time=00:00:01.00 ..." (or "size=..."
+// for sound only), rewritten in place with carriage returns.
+bool IsProgressLine(const std::string& line);
+
 // Appends a chunk of output, keeping only its last kKeptOutputBytes.
 void KeepOutputTail(std::string& tail, const char* data, size_t size);
 

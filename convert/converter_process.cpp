@@ -32,11 +32,13 @@ Handle Inheritable(HANDLE h) {
 
 // Reads the pipe until every writer is gone, so a talkative converter never
 // blocks on a full pipe.
-void ReadToEnd(HANDLE pipe, std::string& output) {
+void ReadToEnd(HANDLE pipe, std::string& output, const ConverterWatch& watch) {
   char chunk[4096];
   DWORD got = 0;
-  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0)
+  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
     KeepOutputTail(output, chunk, got);
+    if (watch.onOutput) watch.onOutput(chunk, got);
+  }
 }
 
 // Windows' own text for why the converter could not be started, in the
@@ -50,6 +52,9 @@ uint32_t NotStarted(DWORD error, std::string& output) {
   std::wstring reason(text ? text : L"", text ? length : 0);
   LocalFree(text);
   while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n')) reason.pop_back();
+  // Texts such as "%1 is not a valid Win32 application." name the program.
+  for (size_t at = reason.find(L"%1"); at != std::wstring::npos; at = reason.find(L"%1", at))
+    reason.replace(at, 2, L"ffmpeg.exe");
   const int size = WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
                                        nullptr, 0, nullptr, nullptr);
   output.assign(static_cast<size_t>(size), '\0');
@@ -58,11 +63,15 @@ uint32_t NotStarted(DWORD error, std::string& output) {
   return kResultNotStarted;
 }
 
+// Ending the converter closes its end of the pipe, which ends the read.
+void CALLBACK EndConverter(PVOID process, BOOLEAN) { TerminateProcess(process, 1); }
+
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): named as the header says
 uint32_t RunConverter(const std::wstring& converter, const std::wstring& commandLine,
-                      const std::wstring& currentDir, std::string& output) {
+                      const std::wstring& currentDir, std::string& output,
+                      const ConverterWatch& watch) {
   // Found nowhere: what Windows says of a missing file.
   if (converter.empty()) return NotStarted(ERROR_FILE_NOT_FOUND, output);
   HANDLE readEnd = nullptr;
@@ -116,7 +125,13 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
 
-  ReadToEnd(reader.get(), output);
+  HANDLE limit = nullptr;
+  if (watch.timeLimitMs)
+    CreateTimerQueueTimer(&limit, nullptr, EndConverter, process.hProcess, watch.timeLimitMs, 0,
+                          WT_EXECUTEONLYONCE);
+  ReadToEnd(reader.get(), output, watch);
+  // Waits for a callback under way, so the process handle outlives it.
+  if (limit) DeleteTimerQueueTimer(nullptr, limit, INVALID_HANDLE_VALUE);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exitCode = 0;
   const uint32_t result =

@@ -3,7 +3,9 @@
 #include "conversion_job.h"
 #include "dialog.h"
 #include "handles.h"
+#include "job_progress.h"
 #include "link.h"
+#include "taskbar.h"
 #include "transposition.h"
 #include "window.h"
 
@@ -41,6 +43,11 @@ void OnTimer(WPARAM timerId) {
 }  // namespace
 
 LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A registered message has no fixed number, so no case of its own.
+  if (IsTaskbarButtonCreated(message)) {
+    OnTaskbarButtonCreated();
+    return 0;
+  }
   switch (message) {
     case WM_CREATE: CreateControls(hwnd); return 0;
     case WM_DESTROY:
@@ -56,6 +63,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CONVERSION_DONE:
       FinishConversion(static_cast<uint32_t>(wParam & 0xFFFFFFFFu), lParam);
       return 0;
+    case WM_JOB_PROGRESS: ShowJobProgress(wParam, lParam); return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }

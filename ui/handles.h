@@ -38,4 +38,6 @@ constexpr wchar_t kWindowTitle[] = L"Quirn Brivane";
 
 // The conversion job reports its result code with this message.
 constexpr UINT WM_CONVERSION_DONE = WM_APP + 1;
+// The job's progress: wParam the packed report, lParam the job.
+constexpr UINT WM_JOB_PROGRESS = WM_APP + 2;
 constexpr UINT_PTR kProgressTimerId = 1;

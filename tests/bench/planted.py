@@ -8,16 +8,20 @@ recorded with the owner and flags it was asked for, inside the program.
     planted.boxes(app)            # the MessageBoxW calls, as asked for
 
 Faults: threads=N (the first N CreateThread calls fail), processes=N (the
-first N CreateProcessW calls fail), font_height=H (every CreateFontW of
+first N CreateProcessW calls of a conversion fail), probes=N (the first N
+starts of a probe, a command line without "-stats", fail), font_height=H (every CreateFontW of
 height H fails), register_class=NAME, create_window=NAME, refuse_create=NAME
 (windows of that class are destroyed inside their creation, after their own
 procedure answered WM_CREATE; records "WindowProcedure" tell the messages of
 their birth and end it was given), library=NAME (the first load of the DLL
 NAME fails; every LoadLibraryW and LoadLibraryExW is recorded), search_gate=PATH
-(every look for ffmpeg.exe waits until the Windows path PATH exists). Every
-process start and every look for a file named ffmpeg.exe is recorded with its
-result; a start also with its creation flags ("flags") and the program's error
-mode at that moment ("error_mode").
+(every look for ffmpeg.exe waits until the Windows path PATH exists),
+taskbar=1 (CoCreateInstance of CLSID_TaskbarList gives a stand-in that
+records every call as "ITaskbarList3.<method>"). Every process start (with
+"probe") and every look for a file named ffmpeg.exe is recorded with its
+result; a start also with its creation flags ("flags") and the program's
+error mode at that moment ("error_mode"). Every PostMessageW of a message
+from WM_APP on and every RegisterWindowMessageW is recorded too.
 """
 
 import json
@@ -86,3 +90,14 @@ def exit_line(app):
     except FileNotFoundError:
         return None
     return int(m.group(1)) if m else None
+
+
+def calls(app, name):
+    """The records of one call, oldest first."""
+    return [r for r in records(app) if r["call"] == name]
+
+
+def registered(app, name):
+    """The number the program got for a registered message, or None."""
+    found = [r["message"] for r in calls(app, "RegisterWindowMessageW") if r["name"] == name]
+    return found[0] if found else None

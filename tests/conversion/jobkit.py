@@ -132,7 +132,8 @@ def start_refusal(b, application):
 
 def msg_not_started(reason):
     """Message G with Windows' reason below it."""
-    return with_lines(MSG_G, [reason])
+    # The program names itself where the text leaves a "%1".
+    return with_lines(MSG_G, [reason.replace("%1", "ffmpeg.exe")])
 
 
 def new_bench():

@@ -1,6 +1,7 @@
 """Messages sent straight to the main window: the table's messages return 0
 whatever their parameters, unlisted commands, codes and timers do nothing,
-WM_APP+1 ends a conversion for every code, and every other message gets
+WM_APP+1 ends a conversion for every code, WM_APP+2 naming no running job
+does nothing, and every other message gets
 DefWindowProcW's answer unchanged."""
 
 import os
@@ -22,6 +23,7 @@ from program import MSG_E, MSG_F, MSG_G, control_id  # noqa: E402
 INPUT = "Z:\\tmp\\qb dispatch\\messaggi.mov"
 SENTINEL = "Z:\\tmp\\qb dispatch\\nome scelto.mp4"
 WM_COMMAND, WM_TIMER = bench.WM_COMMAND, bench.WM_TIMER
+WM_JOB_PROGRESS = 0x8002
 
 
 def command(control, code=0):
@@ -60,6 +62,10 @@ IGNORED = [
     ("110 CBN_SELENDOK", WM_COMMAND, command("preset list", CBN_SELENDOK), "preset list"),
     ("110 CBN_SELENDCANCEL", WM_COMMAND, command("preset list", CBN_SELENDCANCEL), "preset list"),
     ("110 code 0", WM_COMMAND, command("preset list", 0), "preset list"),
+    # A job's progress naming no running job (lParam 0 or a control's handle).
+    ("WM_APP+2 42%", WM_JOB_PROGRESS, 42, None),
+    ("WM_APP+2 42%, a control for a job", WM_JOB_PROGRESS, 42, "progress"),
+    ("WM_APP+2 no report", WM_JOB_PROGRESS, 0xFFFFFFFF, None),
 ]
 
 # WM_APP+1: (name, wParam, expected box (title, text) or None).
@@ -117,14 +123,16 @@ class MessagesTest(DispatchTestCase):
         self.expect({"display": "+5", "field": "05", "row": 11,
                      "output": output_for(INPUT, 5)})
         self.b.set_text(self.hwnd("output field"), SENTINEL)
-        self.calm = dict(self.state(), progress=False, convert=True)
+        self.calm = dict(self.state(), progress=False, convert=True,
+                         progress_text="Codifica in corso...")
 
     def tearDown(self):
         self.back_to_zero()
 
     def full_state(self):
         return dict(self.state(), progress=self.b.info(self.hwnd("progress"))["visible"],
-                    convert=self.b.info(self.hwnd("convert"))["enabled"])
+                    convert=self.b.info(self.hwnd("convert"))["enabled"],
+                    progress_text=self.b.text(self.hwnd("progress")))
 
     def send(self, msg, wparam, control=None):
         lparam = self.hwnd(control) if control else 0

@@ -21,6 +21,15 @@ struct Settings {
   bool touchOutputLate = false;
   std::wstring endFile;
   std::wstring say;
+  DWORD sayEveryMs = 0;
+  // A run on the input alone (no output named) is a probe, with settings of
+  // its own, so that a test can give the probe and the conversion each
+  // their part.
+  std::wstring probeLog;
+  std::wstring duration;
+  DWORD probeExit = 1;
+  DWORD probeSleepMs = 0;
+  std::wstring probeEndFile;
 };
 
 std::wstring ModulePath() {
@@ -106,6 +115,18 @@ void Apply(Settings& s, std::wstring key, const std::wstring& value) {
     s.endFile = value;
   else if (key == L"SAY")
     s.say = value;
+  else if (key == L"SAY_EVERY_MS" && ParseNumber(value, n))
+    s.sayEveryMs = n;
+  else if (key == L"PROBE_LOG")
+    s.probeLog = value;
+  else if (key == L"DURATION")
+    s.duration = value;
+  else if (key == L"PROBE_EXIT" && ParseNumber(value, n))
+    s.probeExit = n;
+  else if (key == L"PROBE_SLEEP_MS" && ParseNumber(value, n))
+    s.probeSleepMs = n;
+  else if (key == L"PROBE_END_FILE")
+    s.probeEndFile = value;
 }
 
 void FromEnvironment(Settings& s) {
@@ -119,7 +140,13 @@ void FromEnvironment(Settings& s) {
                                          L"QB_DOUBLE_TOUCH_OUTPUT",
                                          L"QB_DOUBLE_TOUCH_OUTPUT_LATE",
                                          L"QB_DOUBLE_END_FILE",
-                                         L"QB_DOUBLE_SAY"};
+                                         L"QB_DOUBLE_SAY",
+                                         L"QB_DOUBLE_SAY_EVERY_MS",
+                                         L"QB_DOUBLE_PROBE_LOG",
+                                         L"QB_DOUBLE_DURATION",
+                                         L"QB_DOUBLE_PROBE_EXIT",
+                                         L"QB_DOUBLE_PROBE_SLEEP_MS",
+                                         L"QB_DOUBLE_PROBE_END_FILE"};
   for (const wchar_t* name : names) {
     DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
     if (n == 0) continue;
@@ -251,10 +278,22 @@ std::wstring OutputFile(const std::wstring& arg) {
   return arg.compare(0, 5, L"file:") == 0 ? arg.substr(5) : arg;
 }
 
+void WriteError(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string bytes(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
+                      nullptr, nullptr);
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD w = 0;
+  if (h && h != INVALID_HANDLE_VALUE) WriteFile(h, bytes.data(), n, &w, nullptr);
+}
+
 // The text of `say` on standard error, in UTF-8 as FFmpeg writes. A
 // backslash before n or r stands for a line break, so that one control-file
-// line can hold many.
-void Say(const std::wstring& text) {
+// line can hold many. With `everyMs`, one line at a time, that far apart,
+// as FFmpeg writes its progress.
+void Say(const std::wstring& text, DWORD everyMs) {
   std::wstring lines;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == L'\\' && i + 1 < text.size() && (text[i + 1] == L'n' || text[i + 1] == L'r')) {
@@ -263,14 +302,29 @@ void Say(const std::wstring& text) {
       lines += text[i];
     }
   }
-  const int n = WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string bytes(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), bytes.data(), n,
-                      nullptr, nullptr);
-  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD w = 0;
-  if (h && h != INVALID_HANDLE_VALUE) WriteFile(h, bytes.data(), n, &w, nullptr);
+  if (!everyMs) {
+    WriteError(lines);
+    return;
+  }
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find_first_of(L"\r\n", start);
+    end = end == std::wstring::npos ? lines.size() : end + 1;
+    if (start > 0) Sleep(everyMs);
+    WriteError(lines.substr(start, end - start));
+    start = end;
+  }
+}
+
+// What FFmpeg writes about an input when no output is named.
+void DescribeInput(const Settings& s, const std::wstring& input) {
+  std::wstring text;
+  if (!s.duration.empty())
+    text = L"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + input +
+           L"':\n  Metadata:\n    major_brand     : isom\n  Duration: " + s.duration +
+           L", start: 0.000000, bitrate: 1000 kb/s\n  Stream #0:0[0x1](und): Video: h264 "
+           L"(High), yuv420p, 640x360, 25 fps\n";
+  WriteError(text + L"At least one output file must be specified\n");
 }
 
 DWORD StdType(DWORD which) {
@@ -296,6 +350,9 @@ int wmain(int argc, wchar_t** argv) {
   s.log = Beside(exe, L"ffmpeg-double.log");
   FromEnvironment(s);
   FromControlFile(s, control);
+
+  const bool probe = argc >= 3 && std::wcscmp(argv[argc - 2], L"-i") == 0;
+  if (probe) s.log = s.probeLog.empty() ? Beside(exe, L"ffmpeg-double-probe.log") : s.probeLog;
 
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -349,8 +406,15 @@ int wmain(int argc, wchar_t** argv) {
   rec += "}\n";
   AppendLog(s.log, rec);
 
+  if (probe) {
+    DescribeInput(s, argv[argc - 1]);
+    if (s.probeSleepMs) Sleep(s.probeSleepMs);
+    if (!s.probeEndFile.empty())
+      TouchFile(s.probeEndFile, std::to_string(GetCurrentProcessId()) + "\n");
+    return static_cast<int>(s.probeExit);
+  }
   if (s.spamKb) Spam(s.spamKb);
-  if (!s.say.empty()) Say(s.say);
+  if (!s.say.empty()) Say(s.say, s.sayEveryMs);
   if (s.touchOutput && argc > 1) TouchFile(OutputFile(argv[argc - 1]), "ffmpeg-double output\n");
   if (!s.waitFile.empty()) {
     const ULONGLONG start = GetTickCount64();

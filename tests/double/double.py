@@ -25,10 +25,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from files import win_path  # noqa: E402,F401
 
 LOG_NAME = "ffmpeg-double.log"
+PROBE_LOG_NAME = "ffmpeg-double-probe.log"
 CONTROL_NAME = "ffmpeg-double.ini"
 KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output",
         "touch_output_late",
-        "end_file", "say")
+        "end_file", "say", "say_every_ms", "probe_log", "duration", "probe_exit", "probe_sleep_ms",
+        "probe_end_file")
 
 
 def read_records(log_path):
@@ -45,9 +47,14 @@ class Double:
         self.folder = os.path.abspath(folder)
         self.log = log or os.path.join(self.folder, LOG_NAME)
         self.control = os.path.join(self.folder, CONTROL_NAME)
+        self.probe_log = os.path.join(self.folder, PROBE_LOG_NAME)
 
     def records(self):
         return read_records(self.log)
+
+    def probe_records(self):
+        """The runs on the input alone (no output named), logged apart."""
+        return read_records(self.probe_log)
 
     def wait_records(self, count, timeout=30.0):
         """Waits until the log holds at least count records; returns them."""
@@ -77,8 +84,9 @@ class Double:
             os.remove(self.control)
 
     def clear_log(self):
-        if os.path.exists(self.log):
-            os.remove(self.log)
+        for log in (self.log, self.probe_log):
+            if os.path.exists(log):
+                os.remove(log)
 
     def clear(self):
         self.clear_control()

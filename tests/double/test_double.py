@@ -114,6 +114,30 @@ def main():
         check(False, "held run ends once the file exists")
     d.clear_control()
 
+    # A run on the input alone is a probe: logged apart, with its own exit
+    # code and wait, and none of the conversion's settings.
+    d.clear()
+    probe_end = os.path.join(o.work, "probe-end")
+    d.set(exit=7, wait_file=win_path(os.path.join(o.work, "never")), duration="00:01:40.00",
+          probe_sleep_ms=1500, probe_end_file=win_path(probe_end))
+    t0 = time.monotonic()
+    code = run('ffmpeg.exe -hide_banner -i "C:\\v\\clip.mp4"')
+    took = time.monotonic() - t0
+    check(code == 1, "a probe exits 1 by default, as FFmpeg does with no output named")
+    check(took >= 1.5, "a probe waits probe_sleep_ms (%.2f s)" % took)
+    check(os.path.exists(probe_end), "a probe creates probe_end_file at its end")
+    check(d.records() == [], "a probe is not logged with the conversions")
+    probes = d.probe_records()
+    check(len(probes) == 1 and probes[0]["argv"][-1] == "C:\\v\\clip.mp4",
+          "a probe is logged in the probe log")
+    d.set(probe_exit=0)
+    check(run('ffmpeg.exe -hide_banner -i "C:\\v\\clip.mp4"') == 0, "probe_exit")
+    d.set(exit=3)
+    check(run('ffmpeg.exe -i "C:\\v\\clip.mp4" "C:\\v\\out.mp4"') == 3,
+          "a run naming an output is no probe")
+    check(len(d.records()) == 1 and len(d.probe_records()) == 2, "each run in its own log")
+    d.clear()
+
     return checks.finish()
 
 

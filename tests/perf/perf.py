@@ -537,6 +537,8 @@ class Run:
 
         if "release" in res:
             lines += self.release_report()
+        if "progress" in res:
+            lines += self.progress_report()
 
         head = ["## Summary", "", "| Figure | Measured | Target | Met |", "|---|---|---|---|"]
         for name, value, target, met in summary:
@@ -587,9 +589,154 @@ class Run:
                     sorted(set(r["window"]["message"] for r in ov))))
         shutil.rmtree(self.tmp, ignore_errors=True)
 
+    def progress(self, ping=True):
+        """What progress costs: the probe of the input's duration as the
+        worker runs it, on a small and a 720p clip, with each converter at
+        hand; when the label first shows a percentage and the time left; the
+        window's answer time while it shows them."""
+        small = os.path.join(self.tmp, "clip", "small.mp4")
+        subprocess.run(
+            ["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+             "testsrc2=size=160x90:rate=25:duration=10", "-f", "lavfi", "-i",
+             "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "ultrafast",
+             "-c:a", "aac", "-shortest", small], check=True)
+        converters = [("bridge stub (the machine's FFmpeg)", self.w_converter)]
+        if self.args.shipped_converter and os.path.isfile(self.args.shipped_converter):
+            shipped_dir = os.path.join(self.tmp, "shipped")
+            os.makedirs(shipped_dir)
+            shutil.copy(self.args.shipped_converter, os.path.join(shipped_dir, "ffmpeg.exe"))
+            converters.append(("shipped ffmpeg.exe",
+                               windows_path(os.path.join(shipped_dir, "ffmpeg.exe"))))
+        n = self.args.probe_runs
+        probes = []
+        for name, exe in converters:
+            for label, clip in (("10 s, 160x90", small), ("10 s, 1280x720", self.clip)):
+                self.say("duration probe: %s, %s, %d runs" % (name, label, n))
+                args = ("duration", n, exe, windows_path(clip))
+                self.run_probe(*args[:1] + (1,) + args[2:])  # one warm-up run
+                recs = self.run_probe(*args)
+                probes.append({"converter": name, "clip": label, "runs": recs})
+                self.commands.setdefault("duration", self.probe_cmd(*args))
+        # Reference: the machine's own FFmpeg on the same clips, without Wine.
+        for label, clip in (("10 s, 160x90", small), ("10 s, 1280x720", self.clip)):
+            walls = []
+            for _ in range(n):
+                t0 = time.monotonic()
+                subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", clip],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                walls.append({"wall_ms": (time.monotonic() - t0) * 1000, "duration_cs": 0})
+            probes.append({"converter": "native ffmpeg, no Wine (reference)", "clip": label,
+                           "runs": walls})
+        runs = self.args.progress_runs
+        self.say("first percentage, %d conversions" % runs)
+        args = ("progress", runs, self.w_product, PRODUCT_CLASS, windows_path(self.clip),
+                windows_path(self.out))
+        self.commands["progress"] = self.probe_cmd(*args)
+        shown = [r for r in self.run_probe(*args) if r.get("kind") == "progress"]
+        if ping:  # a full run has measured it already, with the progress shown
+            self.say("responsiveness while the label shows the progress")
+            self.ping()
+        self.results["progress"] = {"probes": probes, "shown": shown}
+
+    def progress_report(self, load=None):
+        res = self.results["progress"]
+        lines = []
+        w = lines.append
+        w("## 8. Progress")
+        w("")
+        if load:
+            busy, load0, load1 = load
+            w("Measured on %s in a run of its own (`bash scripts/perf.sh --progress`); the "
+              "machine was %.0f%% busy," % (time.strftime("%Y-%m-%d %H:%M"), busy * 100))
+            w("load average %.2f at the start, %.2f at the end. Under Wine, as in the sections "
+              "above." % (load0[0], load1[0]))
+            w("")
+        w("The cost of learning the duration: the worker's probe (`ProbeDuration`, the "
+          "converter on the")
+        w("input alone, `ffmpeg.exe -hide_banner -i <input>`, read for its \"Duration:\" "
+          "line), run by")
+        w("`perf_probe.exe` with the program's own code, from the start of the probe to the "
+          "duration read.")
+        w("The conversion starts after it, so it is added to every job once (the probe is "
+          "ended at 3 s).")
+        w("")
+        w("| Converter | Clip | Duration read | ms, median [p25-p75] |")
+        w("|---|---|---|---|")
+        for p in res["probes"]:
+            walls = [r["wall_ms"] for r in p["runs"]]
+            found = sorted(set(r["duration_cs"] for r in p["runs"]))
+            w("| %s | %s | %s | %s |" % (p["converter"], p["clip"],
+                                         ", ".join("%.2f s" % (d / 100.0) if d > 0 else "none" if d < 0 else "-"
+                                                   for d in found), spread(walls, "%.0f")))
+        w("")
+        w("The bridge stub's figure holds two starts: the stub under Wine, then the machine's "
+          "FFmpeg, a")
+        w("dynamically linked program whose own start is most of the native row. The shipped "
+          "`ffmpeg.exe`")
+        w("(static) is one start under Wine; its row is there when `build/converter/ffmpeg.exe` "
+          "exists.")
+        w("")
+        shown = res["shown"]
+        first = [r["first_percent_ms"] for r in shown if r["first_percent_ms"] >= 0]
+        left = [r["first_left_ms"] for r in shown if r["first_left_ms"] >= 0]
+        wall = [r["wall_ms"] for r in shown]
+        w("From the window (the 10 s 1280x720 clip, shift +1, the bridge stub): from posting "
+          "`BM_CLICK` to")
+        w("Converti until the progress label first reads a percentage, and the time left, "
+          "read with")
+        w("`WM_GETTEXT` every 5 ms; %d conversions, result boxes: %s."
+          % (len(shown), ", ".join(sorted(set('"%s"' % r["message"] for r in shown)))))
+        w("")
+        w("| Figure | ms, median [p25-p75] |")
+        w("|---|---|")
+        w("| first percentage shown | %s |" % (spread(first, "%.0f") if first else "never"))
+        w("| first time left shown | %s |" % (spread(left, "%.0f") if left else "never"))
+        w("| result box | %s |" % spread(wall, "%.0f"))
+        w("")
+        pp = self.results["ping"]["product"]
+        w("Responsiveness while converting with the progress shown: `SendMessageTimeoutW"
+          "(WM_NULL)` as in")
+        w("section 2, %d samples during %d conversion%s: p50 / p99 / max **%.2f / %.2f / %.2f ms** "
+          "(target: p99 under 16 ms);"
+          % (len(pp["busy"]), pp["conversions"], "" if pp["conversions"] == 1 else "s", quantile(pp["busy"], 0.5),
+             quantile(pp["busy"], 0.99), max(pp["busy"])))
+        w("idle %.2f / %.2f / %.2f ms." % (quantile(pp["idle"], 0.5), quantile(pp["idle"], 0.99),
+                                           max(pp["idle"])))
+        w("")
+        w("Commands: `%s` (and the other clips and converters); `%s`; `%s`"
+          % (self.commands["duration"], self.commands["progress"], self.commands["ping"]))
+        w("")
+        return lines
+
+    def main_progress(self):
+        """Section 8 alone, put into the existing document in place of an
+        older one; the rest stays."""
+        load = CpuLoad()
+        self.make_clip()
+        with Bench(program=self.product, driver=self.args.driver, build_dir=self.win_build,
+                   prefix=self.args.prefix, source_dir=self.root) as bench:
+            self.bench = bench
+            self.progress()
+        section = "\n".join(self.progress_report(load.stop())) + "\n"
+        with open(self.args.output) as f:
+            text = f.read()
+        at = text.find("## 8. Progress")
+        if at < 0:
+            text = text.rstrip("\n") + "\n\n" + section
+        else:
+            end = text.find("\n## ", at + 1)
+            text = text[:at] + section + (text[end + 1:] if end >= 0 else "")
+        with open(self.args.output, "w") as f:
+            f.write(text)
+        self.say("wrote the progress section of %s" % self.args.output)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
     def main(self):
         if self.args.only == "release":
             return self.main_release()
+        if self.args.only == "progress":
+            return self.main_progress()
         if self.args.only == "overhead":
             return self.main_overhead()
         load = CpuLoad()
@@ -607,6 +754,7 @@ class Run:
             self.idle()
             self.overhead()
             self.ping()
+            self.progress(ping=False)
             if self.release:
                 self.release_build()
         report = self.report(load.stop())
@@ -634,9 +782,13 @@ def main():
     p.add_argument("--clip-seconds", type=int, default=10)
     p.add_argument("--rules-repetitions", type=int, default=10)
     p.add_argument("--release-exe", help="the stripped program of scripts/release.sh")
-    p.add_argument("--only", choices=["all", "release", "overhead"], default="all",
+    p.add_argument("--probe-runs", type=int, default=10)
+    p.add_argument("--progress-runs", type=int, default=4)
+    p.add_argument("--shipped-converter", help="the ffmpeg.exe that ships, if built")
+    p.add_argument("--only", choices=["all", "release", "overhead", "progress"], default="all",
                    help="release: measure the release build alone and replace its section; "
-                   "overhead: measure section 3 alone and print it")
+                   "overhead: measure section 3 alone and print it; progress: measure "
+                   "section 8 alone and replace it")
     p.add_argument("--product-exe", help="the program to measure (default: the Windows build's)")
     args = p.parse_args()
     if args.only == "release" and not args.release_exe:

@@ -7,6 +7,11 @@
 //                                              against the same line run directly
 //   ping SAMPLES EXE CLASS CONVERTER CLIP OUT MODE  WM_NULL round trips, idle
 //                                              and during conversions
+//   duration RUNS CONVERTER CLIP               the worker's probe of the input's
+//                                              duration, timed
+//   progress RUNS EXE CLASS CLIP OUT           conversions from the window: when
+//                                              the label first shows a percentage
+//                                              and the time left
 #include <windows.h>
 
 #include <psapi.h>
@@ -20,6 +25,7 @@
 
 #include "command_line.h"
 #include "handles.h"  // the program's control identifiers
+#include "progress_feed.h"
 
 namespace {
 
@@ -470,6 +476,51 @@ int PingRuns(size_t samples, const std::wstring& exe, const std::wstring& cls,
   return 0;
 }
 
+// The probe exactly as the worker runs it, before each conversion.
+int DurationRuns(int runs, const std::wstring& converter, const std::wstring& clip) {
+  for (int i = 0; i < runs; ++i) {
+    const double t0 = NowMs();
+    const int64_t duration = ProbeDuration(converter, clip, L"");
+    printf("{\"kind\":\"duration\",\"run\":%d,\"wall_ms\":%.3f,\"duration_cs\":%lld}\n", i,
+           NowMs() - t0, static_cast<long long>(duration));
+    fflush(stdout);
+    Sleep(200);
+  }
+  return 0;
+}
+
+int ProgressRuns(int runs, const std::wstring& exe, const std::wstring& cls,
+                 const std::wstring& clip, const std::wstring& out) {
+  Child app = Launch(exe, cls.c_str());
+  PrepareWindow(app, clip, out);
+  Sleep(500);
+  const HWND label = GetDlgItem(app.hwnd, kIdProgress);
+  for (int i = 0; i < runs; ++i) {
+    const double t0 = NowMs();
+    double firstPercent = -1;
+    double firstLeft = -1;
+    std::wstring last;
+    int texts = 0;
+    const WindowRun run = ConvertFromWindow(app, out, 4, [&] {
+      const std::wstring text = TextOf(label);
+      if (text != last) ++texts;
+      last = text;
+      if (firstPercent < 0 && text.find(L'%') != std::wstring::npos) firstPercent = NowMs() - t0;
+      if (firstLeft < 0 && text.find(L"circa") != std::wstring::npos) firstLeft = NowMs() - t0;
+      Sleep(5);
+    });
+    printf(
+        "{\"kind\":\"progress\",\"run\":%d,\"wall_ms\":%.3f,\"first_percent_ms\":%.3f,"
+        "\"first_left_ms\":%.3f,\"texts\":%d,\"message\":%s}\n",
+        i, run.wallMs, firstPercent, firstLeft, texts, Quote(run.message).c_str());
+    fflush(stdout);
+    Sleep(300);
+  }
+  DeleteFileW(out.c_str());
+  printf("{\"kind\":\"closed\",\"exit\":%lu}\n", Close(app));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -483,6 +534,9 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 8 && a[1] == L"overhead") return Overhead(a[2], a[3], a[4], a[5], a[6], a[7]);
   if (argc == 9 && a[1] == L"ping")
     return PingRuns(static_cast<size_t>(_wtoi(a[2].c_str())), a[3], a[4], a[5], a[6], a[7], a[8]);
+  if (argc == 5 && a[1] == L"duration") return DurationRuns(_wtoi(a[2].c_str()), a[3], a[4]);
+  if (argc == 7 && a[1] == L"progress")
+    return ProgressRuns(_wtoi(a[2].c_str()), a[3], a[4], a[5], a[6]);
   fprintf(stderr, "usage: see the head of probe.cpp\n");
   return 2;
 }

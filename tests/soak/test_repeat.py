@@ -67,7 +67,7 @@ class RepeatTest(soakkit.SoakTestCase):
             calls = planted.records(app)[seen:]
             found = any(r["call"] == "GetFileAttributesW" and r["path"] == converter
                         and r["attributes"] != 0xFFFFFFFF for r in calls)
-            starts = [r for r in calls if r["call"] == "CreateProcessW"]
+            starts = [r for r in calls if r["call"] == "CreateProcessW" and not r["probe"]]
             refused_here = found and [(r["application"], r["failed"]) for r in starts] == [
                 (converter, True)]
             # Message G, Windows' reason below it.

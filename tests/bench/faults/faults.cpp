@@ -23,7 +23,20 @@
 //   QB_FAULT_LIBRARY=NAME     the first LoadLibraryW or LoadLibraryExW of a
 //                             DLL named NAME (in any folder) fails; every
 //                             load through either is logged
+//   QB_FAULT_PROBES=N         the first N starts of a probe fail (a probe: a
+//                             command line without "-stats", the converter
+//                             on its input alone); QB_FAULT_PROCESSES counts
+//                             the other starts only
+//   QB_FAULT_TASKBAR=1        CoCreateInstance of CLSID_TaskbarList, looked
+//                             up with GetProcAddress, gives a stand-in that
+//                             logs every call (Wine's own does nothing)
+//
+// Every PostMessageW of a private message (WM_APP and above) and every
+// RegisterWindowMessageW is logged too, so that a test can name a job's
+// messages and the registered ones.
 #include <windows.h>
+
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -47,6 +60,8 @@ std::wstring failCreateWindow;
 std::wstring refuseCreate;
 std::wstring failLibrary;
 LONG libraryFailuresLeft = 1;
+LONG probeFailuresLeft = 0;
+bool taskbarStandIn = false;
 
 // Pure ASCII: every other code unit becomes \uXXXX.
 std::string Json(const std::wstring& s) {
@@ -99,6 +114,9 @@ decltype(&CreateProcessW) realCreateProcessW;
 decltype(&GetFileAttributesW) realGetFileAttributesW;
 decltype(&LoadLibraryW) realLoadLibraryW;
 decltype(&LoadLibraryExW) realLoadLibraryExW;
+decltype(&GetProcAddress) realGetProcAddress;
+decltype(&PostMessageW) realPostMessageW;
+decltype(&RegisterWindowMessageW) realRegisterWindowMessageW;
 
 HANDLE WINAPI FakeCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
@@ -192,13 +210,15 @@ BOOL WINAPI FakeCreateProcessW(LPCWSTR application, LPWSTR line, LPSECURITY_ATTR
                                LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags,
                                LPVOID environment, LPCWSTR dir, LPSTARTUPINFOW startup,
                                LPPROCESS_INFORMATION info) {
-  const bool fail = InterlockedDecrement(&processFailuresLeft) >= 0;
+  const bool probe = !line || !std::wcsstr(line, L" -stats ");
+  const bool fail = InterlockedDecrement(probe ? &probeFailuresLeft : &processFailuresLeft) >= 0;
   const BOOL ok = !fail && realCreateProcessW(application, line, process, thread, inherit, flags,
                                               environment, dir, startup, info);
   const DWORD error = ok ? 0 : fail ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
   Log("\"call\":\"CreateProcessW\",\"application\":" + Json(application ? application : L"") +
-      ",\"failed\":" + (ok ? "false" : "true") + ",\"error\":" + Number(error) +
-      ",\"flags\":" + Number(flags) + ",\"error_mode\":" + Number(GetErrorMode()));
+      ",\"probe\":" + (probe ? "true" : "false") + ",\"failed\":" + (ok ? "false" : "true") +
+      ",\"error\":" + Number(error) + ",\"flags\":" + Number(flags) +
+      ",\"error_mode\":" + Number(GetErrorMode()));
   SetLastError(error);
   return ok;
 }
@@ -255,6 +275,114 @@ HMODULE WINAPI FakeLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
   return module;
 }
 
+BOOL WINAPI FakePostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const BOOL ok = realPostMessageW(window, message, wParam, lParam);
+  if (message >= WM_APP && message < 0xC000)
+    Log("\"call\":\"PostMessageW\",\"window\":" + Handle(window) +
+        ",\"message\":" + Number(message) + ",\"wparam\":" + Number(wParam) +
+        ",\"lparam\":" + Number(static_cast<UINT_PTR>(lParam)) +
+        ",\"ok\":" + (ok ? "true" : "false") + ",\"tick\":" + Number(GetTickCount64()));
+  return ok;
+}
+
+UINT WINAPI FakeRegisterWindowMessageW(LPCWSTR name) {
+  const UINT message = realRegisterWindowMessageW(name);
+  Log("\"call\":\"RegisterWindowMessageW\",\"name\":" + Json(name ? name : L"") +
+      ",\"message\":" + Number(message));
+  return message;
+}
+
+// The taskbar's list as the program sees it: every call logged, all
+// answered S_OK.
+struct StandInTaskbar : ITaskbarList3 {
+  LONG references = 1;
+
+  static HRESULT Told(const std::string& call, const std::string& fields = "") {
+    Log("\"call\":\"ITaskbarList3." + call + "\"" + (fields.empty() ? "" : ",") + fields);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ITaskbarList) ||
+        IsEqualGUID(iid, IID_ITaskbarList2) || IsEqualGUID(iid, IID_ITaskbarList3)) {
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = InterlockedDecrement(&references);
+    Told("Release", "\"left\":" + Number(left));
+    return left;  // never freed: the log may still name it
+  }
+  HRESULT STDMETHODCALLTYPE HrInit() override { return Told("HrInit"); }
+  HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return Told("AddTab"); }
+  HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return Told("DeleteTab"); }
+  HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return Told("ActivateTab"); }
+  HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return Told("SetActiveAlt"); }
+  HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, BOOL) override {
+    return Told("MarkFullscreenWindow");
+  }
+  HRESULT STDMETHODCALLTYPE SetProgressValue(HWND window, ULONGLONG done,
+                                             ULONGLONG total) override {
+    return Told("SetProgressValue", "\"window\":" + Handle(window) + ",\"done\":" + Number(done) +
+                                        ",\"total\":" + Number(total));
+  }
+  HRESULT STDMETHODCALLTYPE SetProgressState(HWND window, TBPFLAG flags) override {
+    return Told("SetProgressState", "\"window\":" + Handle(window) + ",\"flags\":" + Number(flags));
+  }
+  HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return Told("RegisterTab"); }
+  HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return Told("UnregisterTab"); }
+  HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return Told("SetTabOrder"); }
+  HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override {
+    return Told("SetTabActive");
+  }
+  HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override {
+    return Told("ThumbBarAddButtons");
+  }
+  HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
+    return Told("ThumbBarUpdateButtons");
+  }
+  HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override {
+    return Told("ThumbBarSetImageList");
+  }
+  HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override {
+    return Told("SetOverlayIcon");
+  }
+  HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override {
+    return Told("SetThumbnailTooltip");
+  }
+  HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override {
+    return Told("SetThumbnailClip");
+  }
+};
+
+using CreateInstance = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+CreateInstance realCoCreateInstance;
+
+HRESULT WINAPI FakeCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid,
+                                    LPVOID* out) {
+  if (!IsEqualGUID(clsid, CLSID_TaskbarList))
+    return realCoCreateInstance(clsid, outer, context, iid, out);
+  auto* list = new StandInTaskbar;
+  const HRESULT answer = list->QueryInterface(iid, out);
+  list->references = 1;  // the one reference the caller now holds, if any
+  Log(std::string("\"call\":\"CoCreateInstance\",\"clsid\":\"TaskbarList\",\"iid3\":") +
+      (IsEqualGUID(iid, IID_ITaskbarList3) ? "true" : "false") + ",\"context\":" + Number(context) +
+      ",\"answer\":" + Number(static_cast<ULONG>(answer)));
+  return answer;
+}
+
+FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR name) {
+  const FARPROC found = realGetProcAddress(module, name);
+  if (!taskbarStandIn || !found || IS_INTRESOURCE(name) || std::strcmp(name, "CoCreateInstance"))
+    return found;
+  realCoCreateInstance = reinterpret_cast<CreateInstance>(reinterpret_cast<void*>(found));
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&FakeCoCreateInstance));
+}
+
 struct Replacement {
   const char* name;
   void* fake;
@@ -303,6 +431,8 @@ void Plant() {
   searchGate = Env(L"QB_FAULT_SEARCH_GATE");
   refuseCreate = Env(L"QB_FAULT_REFUSE_CREATE");
   failLibrary = Env(L"QB_FAULT_LIBRARY");
+  probeFailuresLeft = _wtoi(Env(L"QB_FAULT_PROBES").c_str());
+  taskbarStandIn = _wtoi(Env(L"QB_FAULT_TASKBAR").c_str()) != 0;
   const Replacement replacements[] = {
       {"CreateThread", reinterpret_cast<void*>(&FakeCreateThread),
        reinterpret_cast<void**>(&realCreateThread)},
@@ -322,6 +452,12 @@ void Plant() {
        reinterpret_cast<void**>(&realLoadLibraryW)},
       {"LoadLibraryExW", reinterpret_cast<void*>(&FakeLoadLibraryExW),
        reinterpret_cast<void**>(&realLoadLibraryExW)},
+      {"GetProcAddress", reinterpret_cast<void*>(&FakeGetProcAddress),
+       reinterpret_cast<void**>(&realGetProcAddress)},
+      {"PostMessageW", reinterpret_cast<void*>(&FakePostMessageW),
+       reinterpret_cast<void**>(&realPostMessageW)},
+      {"RegisterWindowMessageW", reinterpret_cast<void*>(&FakeRegisterWindowMessageW),
+       reinterpret_cast<void**>(&realRegisterWindowMessageW)},
   };
   const std::string patched =
       PatchImports(replacements, sizeof replacements / sizeof *replacements);

@@ -1,0 +1,24 @@
+#include "job_progress.h"
+
+#include <string>
+
+#include "conversion_job.h"
+#include "handles.h"
+#include "progress_rules.h"
+#include "taskbar.h"
+
+void ShowJobProgress(WPARAM packed, LPARAM report) {
+  ProgressReport progress;
+  if (!IsRunningJob(report) || !UnpackProgress(packed, progress)) return;
+  const std::wstring text = ProgressLabelText(progress);
+  wchar_t shown[64] = {};
+  GetWindowTextW(hProgressText, shown, 64);
+  // The label repaints itself; it keeps blinking as before.
+  if (text != shown) SetWindowTextW(hProgressText, text.c_str());
+  TaskbarShowProgress(progress.percent);
+}
+
+void ClearJobProgress() {
+  SetWindowTextW(hProgressText, ProgressLabelText({}).c_str());
+  TaskbarClearProgress();
+}
