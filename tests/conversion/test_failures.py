@@ -307,7 +307,9 @@ class CannotStartTest(FailureCase):
                 w.request(win_path(folder + "/QuirnBrivane.exe"), 1, win_path(output))
                 w.press()
                 self.result(w, app, message)
-                starts = [r for r in planted.records(app) if r["call"] == "CreateProcessW"]
+                # The conversion's own start; the duration probe before it is another.
+                starts = [r for r in planted.records(app)
+                          if r["call"] == "CreateProcessW" and not r.get("probe")]
                 self.assertEqual([r["error"] for r in starts], [refused or 0])
                 self.assertEqual(len(double.records()), runs)
                 self.assertEqual(os.path.isdir(os.path.join(folder, "ffmpeg.exe")),

@@ -58,7 +58,9 @@ class ConverterStartTest(jobkit.JobTestCase):
         self.assertEqual(len(recs), 1)
         self.assertEqual(recs[0]["priority_class"], BELOW_NORMAL_PRIORITY_CLASS,
                          "the converter runs at priority class 0x%X" % recs[0]["priority_class"])
-        starts = [r for r in planted.records(app) if r["call"] == "CreateProcessW"]
+        # The conversion's own start; the duration probe before it is another.
+        starts = [r for r in planted.records(app)
+                  if r["call"] == "CreateProcessW" and not r.get("probe")]
         self.assertEqual(len(starts), 1)
         # The program's error mode holds both flags when it starts the
         # converter, and the converter is not given the default mode.
