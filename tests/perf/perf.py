@@ -548,6 +548,21 @@ class Run:
         lines[at:at] = head
         return "\n".join(lines) + "\n"
 
+    def replace_section(self, heading, lines):
+        """Puts a section into the existing document in place of the one
+        under the same heading, or at its end; the rest stays."""
+        section = "\n".join(lines) + "\n"
+        with open(self.args.output) as f:
+            text = f.read()
+        at = text.find(heading)
+        if at < 0:
+            text = text.rstrip("\n") + "\n\n" + section
+        else:
+            end = text.find("\n## ", at + 1)
+            text = text[:at] + section + (text[end + 1:] if end >= 0 else "")
+        with open(self.args.output, "w") as f:
+            f.write(text)
+
     def main_release(self):
         """Measures the release build alone and puts its section into the
         existing document, in place of an older one; the rest stays."""
@@ -556,17 +571,7 @@ class Run:
                    prefix=self.args.prefix, source_dir=self.root) as bench:
             self.bench = bench
             self.release_build()
-        section = "\n".join(self.release_report(load.stop())) + "\n"
-        with open(self.args.output) as f:
-            text = f.read()
-        at = text.find("## 6. The release build")
-        if at < 0:
-            text = text.rstrip("\n") + "\n\n" + section
-        else:
-            end = text.find("\n## ", at + 1)
-            text = text[:at] + section + (text[end + 1:] if end >= 0 else "")
-        with open(self.args.output, "w") as f:
-            f.write(text)
+        self.replace_section("## 6. The release build", self.release_report(load.stop()))
         self.say("wrote the release section of %s" % self.args.output)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -718,17 +723,7 @@ class Run:
                    prefix=self.args.prefix, source_dir=self.root) as bench:
             self.bench = bench
             self.progress()
-        section = "\n".join(self.progress_report(load.stop())) + "\n"
-        with open(self.args.output) as f:
-            text = f.read()
-        at = text.find("## 8. Progress")
-        if at < 0:
-            text = text.rstrip("\n") + "\n\n" + section
-        else:
-            end = text.find("\n## ", at + 1)
-            text = text[:at] + section + (text[end + 1:] if end >= 0 else "")
-        with open(self.args.output, "w") as f:
-            f.write(text)
+        self.replace_section("## 8. Progress", self.progress_report(load.stop()))
         self.say("wrote the progress section of %s" % self.args.output)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
