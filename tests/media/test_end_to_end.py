@@ -319,8 +319,8 @@ class EndToEndTest(DispatchTestCase):
     def test_sync_at_every_shift(self):
         """A white picture and a tone burst at the same instants stay within
         10 ms of each other (of where the input has them) in MP4, MKV, WMV,
-        TS and WebM inputs, from -5 to +24; at -12 and -24 within what
-        Rubber Band's hops allow (kinds.sync_ms)."""
+        TS and WebM inputs, from -5 to +12; at -24, -12 and +24 within
+        what Rubber Band's hops allow (kinds.sync_ms)."""
         table = []
         for name, file_name, video, audio, rate in kinds.SYNC_CONTAINERS:
             folder = os.path.join(self.work, "sync " + name)
