@@ -12,9 +12,10 @@ recipe_files=(
   "ffmpeg_5.1.9-0+deb12u1.debian.tar.xz 71b20472ecd2764bc98e3229d34c0f7c8dcfe4a6cbacc23fd5604c23bac04632"
 )
 
-# Our own change, applied after Debian's patches: the rubberband filter
-# compensates Rubber Band's start delay and lets the end of the sound out.
-recipe_patches=(ffmpeg-rubberband-timing.patch)
+# Our own changes, applied after Debian's patches, in this order: the
+# rubberband filter compensates Rubber Band's start delay and lets the end of
+# the sound out; it runs Rubber Band's finer engine unless told otherwise.
+recipe_patches=(ffmpeg-rubberband-timing.patch ffmpeg-rubberband-engine.patch)
 
 # The PE time stamp that ld and strip write: the date of this package's
 # changelog entry (Wed, 13 May 2026 15:23:40 +0200), not the clock.

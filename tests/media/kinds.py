@@ -6,6 +6,7 @@ shipped ffmpeg.exe) and by a direct run of a Linux FFmpeg with the
 program's command line, which shows each row against an older line:
 
     python3 tests/media/kinds.py [--ffmpeg PATH] [--line old|new] [--only NAME]
+                                 [--no-sync | --no-kinds] [--shifts=-24,-12,...]
 
 prints, for each kind, the exit code, H.264 profile, pixel format, pitch
 error, audio duration and start differences and the sync offsets."""
@@ -26,18 +27,6 @@ import media  # noqa: E402
 TOLERANCE_CENTS = 5.0
 SPAN_S = 0.020  # audio duration and start against the input's
 SYNC_MS = 10.0
-# Rubber Band's faster engine works in hops that grow with the shift, four
-# times as long two octaves down: where a burst this short falls between two
-# hops moves it by up to about 25 ms at -24 (the three bursts of one clip
-# measured -22, -2 and -24 ms) and 14 ms at -12; two octaves up, a WMV's
-# burst measured 11.6 ms. These are held to what the engine gives, and
-# reported; -5 to +12 to the goal.
-SYNC_MS_WIDE = {-24: 30.0, -12: 15.0, 24: 15.0}
-
-
-def sync_ms(shift):
-    """The bound on a burst's offset at a shift."""
-    return SYNC_MS_WIDE.get(shift, SYNC_MS)
 PITCH_SECONDS = 8  # rubberband's pitch wobbles over shorter spans
 SECONDS = 2
 
@@ -91,7 +80,10 @@ SYNC_CONTAINERS = [
     ("WebM", "sync.webm", ("-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8"),
      ("-c:a", "libopus"), 48000),
 ]
-SYNC_SHIFTS = (-24, -12, -5, 3, 12, 24)
+# Two octaves either way, the octave, small shifts, and the two where
+# Rubber Band's faster engine put a burst furthest off (-22: 38 ms, +18:
+# 16 ms).
+SYNC_SHIFTS = (-24, -22, -12, -5, 3, 12, 18, 24)
 
 
 def _run(cmd):
@@ -273,12 +265,15 @@ def main():
     ap.add_argument("--line", choices=("old", "new"), default="new")
     ap.add_argument("--only", default="")
     ap.add_argument("--no-sync", action="store_true")
+    ap.add_argument("--no-kinds", action="store_true")
+    ap.add_argument("--shifts", default="", help="sync shifts, comma-separated")
     o = ap.parse_args()
+    shifts = tuple(int(s) for s in o.shifts.split(",")) if o.shifts else SYNC_SHIFTS
     work = tempfile.mkdtemp(prefix="qb kinds ")
     try:
         print("kind | exit | figures | problems")
         for i, (name, file_name, clip, shift, pitch_measured) in enumerate(KINDS):
-            if o.only and o.only not in name:
+            if o.no_kinds or (o.only and o.only not in name):
                 continue
             folder = os.path.join(work, "kind %02d" % i)
             os.makedirs(folder)
@@ -293,7 +288,7 @@ def main():
         if o.no_sync:
             return 0
         print("\nsync (ms, audio after picture; input first) | " +
-              " | ".join("%+d" % s for s in SYNC_SHIFTS))
+              " | ".join("%+d" % s for s in shifts))
         for name, file_name, video, audio, rate in SYNC_CONTAINERS:
             if o.only and o.only not in name:
                 continue
@@ -301,7 +296,7 @@ def main():
                                         sample_rate=rate)
             base = media.sync_offsets(path)
             cells = []
-            for shift in SYNC_SHIFTS:
+            for shift in shifts:
                 out = os.path.join(work, "%s %+d.mp4" % (name, shift))
                 code, _ = convert(o.ffmpeg, o.line, path, shift, out)
                 offs = media.sync_offsets(out) if code == 0 else []

@@ -80,27 +80,6 @@ USERS = [
      dict(video=H264, audio=AAC), (-5,), "set", "E"),
 ]
 
-# rubberband as the program runs it (its default crisp transients, speed
-# pitch mode) mistakes the steady lossy-coded tone of these clips for
-# onsets and resets its phases: the tone comes out further off than the
-# tolerance (measured here: AVI -5 and FLV -5 5.2 cents, WMV +3 5.8, WMV -5
-# 13.7, the audio-only MP3 -5 10.5). The same clips shift exactly with
-# transients=smooth. Until the filter changes they are held to a looser
-# bound, still far below the 100 cents of a wrong semitone, and reported.
-# Since the filter feeds the stretcher its start padding, its hops fall
-# elsewhere in the tone, and two 48 kHz clips came out just past the
-# tolerance at -5 (MKV 6.1 cents, AAC 5.4; unpatched -1.1 both).
-RUBBERBAND_OFF = {
-    ("MKV VP9+Opus", -5),
-    ("48 kHz AAC", -5),
-    ("AVI MPEG-4 Part 2+MP3", -5),
-    ("FLV FLV1+MP3", -5),
-    ("WMV WMV2+WMA2", 3),
-    ("WMV WMV2+WMA2", -5),
-    ("audio only, under \"Tutti i file\"", -5),
-}
-KNOWN_OFF_CENTS = 20.0
-
 # The recording: a real guitar, not made here.
 RECORDING_PACKAGE = "sonic-pi-samples"
 RECORDING = "/usr/share/sonic-pi/samples/guit_em9.flac"  # an E minor 9 chord, 10 s
@@ -272,13 +251,7 @@ class EndToEndTest(DispatchTestCase):
         off = media.cents(heard["fundamental"], want)
         # The fundamental is the lowest partial: nothing an octave below it.
         self.assertLess(heard["below"], 0.05, heard)
-        tolerance = TOLERANCE_CENTS
-        if (name, shift) in RUBBERBAND_OFF:
-            tolerance = KNOWN_OFF_CENTS
-            print("%s %+d: rubberband leaves the tone %+.1f cents off (known; held to %.0f cents, "
-                  "not %.0f)" % (name, shift, off, KNOWN_OFF_CENTS, TOLERANCE_CENTS),
-                  file=sys.stderr)
-        self.assertLess(abs(off), tolerance, "heard %.2f Hz, want %.2f Hz"
+        self.assertLess(abs(off), TOLERANCE_CENTS, "heard %.2f Hz, want %.2f Hz"
                         % (heard["fundamental"], want))
         return off_s, off
 
@@ -319,8 +292,7 @@ class EndToEndTest(DispatchTestCase):
     def test_sync_at_every_shift(self):
         """A white picture and a tone burst at the same instants stay within
         10 ms of each other (of where the input has them) in MP4, MKV, WMV,
-        TS and WebM inputs, from -5 to +12; at -24, -12 and +24 within
-        what Rubber Band's hops allow (kinds.sync_ms)."""
+        TS and WebM inputs, from two octaves down to two up."""
         table = []
         for name, file_name, video, audio, rate in kinds.SYNC_CONTAINERS:
             folder = os.path.join(self.work, "sync " + name)
@@ -338,12 +310,7 @@ class EndToEndTest(DispatchTestCase):
                     row.append(max((g - b for g, b in zip(got, base)), key=abs, default=None))
                     self.assertEqual(len(got), len(base), "white pictures in the output")
                     off = [g - b for g, b in zip(got, base)]
-                    worst = max(abs(x) for x in off)
-                    if worst >= kinds.SYNC_MS:
-                        print("sync %s %+d: %.1f ms, beyond the %.0f ms goal (held to %.0f ms)"
-                              % (name, shift, worst, kinds.SYNC_MS, kinds.sync_ms(shift)),
-                              file=sys.stderr)
-                    self.assertLess(worst, kinds.sync_ms(shift), off)
+                    self.assertLess(max(abs(x) for x in off), kinds.SYNC_MS, off)
             table.append((name, row))
         print("\nsync: the largest offset (ms) of the output's bursts, against the input's, at "
               + " ".join("%+d" % s for s in kinds.SYNC_SHIFTS), file=sys.stderr)

@@ -13,6 +13,10 @@ the program's current one, A B B A likewise.
 
     python3 tests/perf/converter_speed.py [--rounds 2] [--json out.json]
     python3 tests/perf/converter_speed.py --lines [--on windows|native]
+                                          [--old-engine faster]
+
+--old-engine faster runs the line before with Rubber Band's faster engine,
+as 1.1.0's converter did, on a converter whose filter has the engine option.
 
 Needs the Windows build (cmake --build --preset windows --target
 qb_convert_line) and the converter (bash converter/build.sh).
@@ -48,11 +52,14 @@ def run(argv, env=None, timeout=1800):
                 err.read().decode("utf-8", "replace"))
 
 
-def old_line(source, ratio, output):
+def old_line(source, ratio, output, engine=None):
     """The converter's arguments before the conversion kept its sync, tracks
-    and 4:2:0: the line of release 1.1.0."""
+    and 4:2:0: the line of release 1.1.0. engine: a Rubber Band engine for
+    the rubberband filter of a converter that has the option (1.1.0's
+    converter ran the faster one, which engine=faster stands in for)."""
+    shifter = "rubberband=pitch=%s:tempo=1" % ratio + (":engine=" + engine if engine else "")
     return ["-y", "-v", "error", "-stats", "-i", source, "-af",
-            "rubberband=pitch=%s:tempo=1,adelay=30:all=1" % ratio,
+            shifter + ",adelay=30:all=1",
             "-vf", "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15", "-vcodec", "libx264",
             "-preset", "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500", "-bf", "0",
             "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
@@ -92,7 +99,8 @@ class Speed:
             [self.args.native, "-nostdin", "-v", "error", "-f", "lavfi", "-i",
              "testsrc2=size=1280x720:rate=30:duration=%d" % s, "-f", "lavfi", "-i",
              "sine=frequency=440:sample_rate=44100:duration=%d" % s, "-c:v", "libx264",
-             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+             "-ac", str(self.args.channels), "-shortest",
              self.clip], check=True)
         subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), self.prefix],
                        check=True, stdin=subprocess.DEVNULL)
@@ -141,11 +149,12 @@ class Speed:
         if self.args.on == "native":
             if kind == "new":
                 return self.native_argv
-            return [self.args.native, "-nostdin"] + old_line(self.clip, self.ratio, self.out)
+            return [self.args.native, "-nostdin"] + old_line(self.clip, self.ratio, self.out,
+                                                             self.args.old_engine)
         if kind == "new":
             return ["wine", self.args.converter] + self.windows_argv[1:]
         return ["wine", self.args.converter] + old_line(win_path(self.clip), self.ratio,
-                                                        win_path(self.out))
+                                                        win_path(self.out), self.args.old_engine)
 
     def run_line(self, kind):
         """Wall seconds, and the processor seconds of the converter's process
@@ -201,10 +210,13 @@ def main():
     p.add_argument("--rounds", type=int, default=2, help="rounds of A B B A (default 2)")
     p.add_argument("--seconds", type=int, default=10)
     p.add_argument("--pitch", type=int, default=3)
+    p.add_argument("--channels", type=int, default=1, help="the clip's audio channels")
     p.add_argument("--json", help="also write the runs here")
     p.add_argument("--lines", action="store_true",
                    help="the line before against the current one, on one converter")
     p.add_argument("--on", choices=("windows", "native"), default="windows")
+    p.add_argument("--old-engine", choices=("faster", "finer"),
+                   help="with --lines: the rubberband engine of the line before")
     args = p.parse_args()
     needed = [args.convert_line, args.native]
     if not (args.lines and args.on == "native"):

@@ -1,7 +1,8 @@
 """The converter that ships, as converter/build.sh makes it: the bytes recorded
 beside its recipe, Windows' own DLLs only, the filters and codecs the
-program's command line needs, and under Wine a conversion of an AV1 clip with
-the command line the program builds, giving H.264 video and MP3 sound."""
+program's command line needs, its pitch shifter on the finer engine, and
+under Wine a conversion of an AV1 clip with the command line the program
+builds, giving H.264 video and MP3 sound."""
 
 import glob
 import json
@@ -126,6 +127,16 @@ class ShippedConverterTest(unittest.TestCase):
                 self.assertGreater(len(listed), len(names), "no listing: %r" % r.stdout[:200])
                 for name in names:
                     self.assertIn(name, listed)
+
+    def test_pitch_shifter_runs_the_finer_engine(self):
+        # The faster engine puts short sounds up to tens of ms off their
+        # place at large shifts: the shipped filter must default to finer.
+        r = self.wine(self.exe, "-hide_banner", "-h", "filter=rubberband")
+        text = r.stdout.decode(errors="replace")
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        engine = [line for line in text.splitlines() if line.split()[:1] == ["engine"]]
+        self.assertEqual(len(engine), 1, text)
+        self.assertIn("(default finer)", engine[0])
 
     def av1_clip(self):
         out = subprocess.run([media.FFMPEG, "-hide_banner", "-encoders"], check=True,
