@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How fast the shipped converter is: the ffmpeg.exe of converter/build.sh
 under Wine against the machine's own FFmpeg (Debian's, the same 5.1 line) on
-the same 720p clip of 10 s, both with the program's exact command line (from
+the same 720p clip of 10 s (--size, --channels), both with the program's exact command line (from
 qb_convert_line.exe, which builds it with the program's code). Runs are
 interleaved A B B A, so a change in the machine's load falls on both; the
 medians and their ratio are printed, and written as JSON with --json.
@@ -77,8 +77,8 @@ class Speed:
         self.args = args
         self.tmp = tempfile.mkdtemp(prefix="qb-converter-speed-")
         self.prefix = os.path.join(self.tmp, "prefix")
-        self.clip = os.path.join(self.tmp, "clip 720p.mp4")
-        self.out = os.path.join(self.tmp, "clip 720p (+%d).mp4" % args.pitch)
+        self.clip = os.path.join(self.tmp, "clip %s.mp4" % args.size)
+        self.out = os.path.join(self.tmp, "clip %s (+%d).mp4" % (args.size, args.pitch))
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         # A console program needs no display.
@@ -97,7 +97,7 @@ class Speed:
         s = self.args.seconds
         subprocess.run(
             [self.args.native, "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-             "testsrc2=size=1280x720:rate=30:duration=%d" % s, "-f", "lavfi", "-i",
+             "testsrc2=size=%s:rate=30:duration=%d" % (self.args.size, s), "-f", "lavfi", "-i",
              "sine=frequency=440:sample_rate=44100:duration=%d" % s, "-c:v", "libx264",
              "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
              "-ac", str(self.args.channels), "-shortest",
@@ -211,6 +211,7 @@ def main():
     p.add_argument("--seconds", type=int, default=10)
     p.add_argument("--pitch", type=int, default=3)
     p.add_argument("--channels", type=int, default=1, help="the clip's audio channels")
+    p.add_argument("--size", default="1280x720", help="the clip's picture size")
     p.add_argument("--json", help="also write the runs here")
     p.add_argument("--lines", action="store_true",
                    help="the line before against the current one, on one converter")
