@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """How fast the shipped converter is: the ffmpeg.exe of converter/build.sh
 under Wine against the machine's own FFmpeg (Debian's, the same 5.1 line) on
-the same 720p clip of 10 s (--size, --channels), both with the program's exact command line (from
-qb_convert_line.exe, which builds it with the program's code). Runs are
+the same 720p clip of 10 s (--size, --channels), both with the program's
+exact command line (from qb_convert_line.exe, which builds it with the
+program's code). Runs are
 interleaved A B B A, so a change in the machine's load falls on both; the
 medians and their ratio are printed, and written as JSON with --json.
 
