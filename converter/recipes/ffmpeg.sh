@@ -24,12 +24,11 @@ recipe_source_date_epoch=1782144517
 
 # The muxers an output name's extension picks (FFmpeg takes the first muxer
 # in its list whose extensions match), for a file on disk. Left out: those
-# no extension picks (null, crc, md5, tee, segment, ...; only -f names
-# them), the network and streaming ones (rtp, rtsp, sap, hls, dash,
+# no extension picks (null, crc, md5, tee, segment, argo_asf, ...; only -f
+# names them), the network and streaming ones (rtp, rtsp, sap, hls, dash,
 # smoothstreaming, webm_chunk, webm_dash_manifest, asf_stream, mpjpeg), and
-# two that would take an extension from a better muxer: argo_asf (a game's
-# audio format) would take .asf from asf, mpeg2svcd .vob from vob.
-# mxf_opatom is never picked: mxf comes first for .mxf.
+# mpeg2svcd, which comes before vob in that list and would take .vob from
+# it. mxf_opatom is never picked: mxf comes first for .mxf.
 file_muxers=(
   a64 ac3 ac4 adts adx aea aiff alp amr amv apm apng aptx aptx_hd
   argo_cvg asf ass ast au avi avif avs2 avs3 bit caf cavsvideo codec2 daud dfpwm
