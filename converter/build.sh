@@ -199,7 +199,7 @@ check_step() {
 }
 
 qb_say "building ${to_build[*]} from Debian's sources in $work with $jobs jobs"
-qb_say "a first build takes half an hour or more on two cores; later ones come from the cache"
+qb_say "a first build takes about 25 minutes on two cores; later ones come from the cache"
 run_step 1 sources fetch_step
 n=2
 for c in "${to_build[@]}"; do

@@ -17,6 +17,9 @@ trap 'rm -rf "$scratch"' EXIT
 bash "$QB_CONVERTER_DIR/build.sh" --output "$scratch"
 result=$QB_CACHE/converter/$(qb_cache_key)
 [ -f "$result/ffmpeg.exe" ] || qb_die "the build left no result in $result"
+# Libraries taken from the cache were built from sources that may since have
+# left the sources folder: every pinned file must be there.
+qb_fetch_sources
 
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -100,7 +103,7 @@ To build the same ffmpeg.exe again, on Debian 12 for amd64:
   3. Build:
        QB_CACHE_DIR="\$PWD/cache" bash converter/build.sh --output out
      It checks every file against its pinned SHA-256, builds each component
-     (about half an hour on two cores) and compares out/ffmpeg.exe with the
+     (about 25 minutes on two cores) and compares out/ffmpeg.exe with the
      SHA-256 recorded in converter/ffmpeg.exe.sha256; if they differ it says
      which toolchain packages differ from the recorded ones, and fails.
 EOF
