@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "conversion_job.h"
 #include "converter_job.h"
+#include "job_registry.h"
 
 namespace {
 

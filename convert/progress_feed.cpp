@@ -4,7 +4,7 @@
 
 #include "command_line.h"
 #include "converter_process.h"
-#include "handles.h"
+#include "job_messages.h"
 
 namespace {
 

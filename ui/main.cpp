@@ -6,6 +6,7 @@
 #include "conversion_stop.h"
 #include "dispatch.h"
 #include "handles.h"
+#include "window_ids.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // No box of Windows' own for a missing disk or file: the call fails and

@@ -3,6 +3,7 @@
 #include "handles.h"
 #include "link.h"
 #include "transposition.h"
+#include "window_ids.h"
 
 HWND hWnd;
 HWND hInput;

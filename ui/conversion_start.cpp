@@ -1,0 +1,70 @@
+#include "conversion_start.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "busy_state.h"
+#include "command_line.h"
+#include "handles.h"
+#include "job_rules.h"
+#include "job_start.h"
+#include "output_name.h"
+#include "transposition.h"
+
+namespace {
+
+// The checks' boxes are owned by the window, which they block meanwhile.
+void ShowOwnedError(const wchar_t* text, const wchar_t* title, UINT icon) {
+  MessageBoxW(hWnd, text, title, MB_OK | icon);
+}
+
+std::wstring ReadOutputField() {
+  wchar_t buffer[kPathFieldChars + 1] = {};
+  GetWindowTextW(hOutput, buffer, static_cast<int>(kPathFieldChars + 1));
+  return buffer;
+}
+
+}  // namespace
+
+void RunFFmpegThread() {
+  ConversionRequest request{GetInputPath(), ReadOutputField(), pitch};
+  if (request.inputPath.empty()) {
+    ShowOwnedError(L"Seleziona un file video.", L"Errore", MB_ICONWARNING);
+    return;
+  }
+  if (request.pitch == 0) {
+    ShowOwnedError(L"Imposta tonalità diversa da 0.", L"Errore", MB_ICONWARNING);
+    return;
+  }
+  if (SamePathText(request.inputPath, request.outputPath)) {
+    ShowOwnedError(
+        L"Il percorso di input e di output sono identici. Scegli un nome di file "
+        L"diverso per l'output.",
+        L"Errore di Sovrascrittura", MB_ICONERROR);
+    return;
+  }
+  ClaimResult claimed = ClaimResult::kCannotCreate;
+  std::unique_ptr<ConversionJob> job = PrepareJob(request, hWnd, claimed);
+  switch (claimed) {
+    case ClaimResult::kClaimed: break;
+    case ClaimResult::kExists:
+      ShowOwnedError(L"Il file di output esiste già. Scegli un nome di file diverso per l'output.",
+                     L"Errore di Sovrascrittura", MB_ICONERROR);
+      return;
+    case ClaimResult::kCannotCreate:
+      ShowOwnedError(
+          L"Impossibile creare il file di output. Controlla che la cartella esista e che tu "
+          L"possa scriverci.",
+          L"Errore", MB_ICONERROR);
+      return;
+  }
+
+  EnterBusyState();
+  if (StartWorker(std::move(job))) return;
+  StopBlinking();
+  ShowOwnedError(L"Errore nell'avviare il thread di conversione.", L"Errore Interno", MB_ICONERROR);
+  LeaveBusyState();
+}
