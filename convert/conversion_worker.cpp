@@ -7,6 +7,7 @@
 #include "converter_output.h"
 #include "converter_process.h"
 #include "converter_search.h"
+#include "duration_probe.h"
 #include "job_messages.h"
 #include "progress_feed.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "progress_feed.h"
+#include "duration_probe.h"
 #include "window_ids.h"  // the program's control identifiers
 
 namespace {
