@@ -11,8 +11,9 @@
 #include "handles.h"
 #include "job_rules.h"
 #include "job_start.h"
+#include "output_field.h"
 #include "output_name.h"
-#include "transposition.h"
+#include "pitch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <commdlg.h>
 
 #include "handles.h"
-#include "output_name.h"
+#include "output_field.h"
 #include "system_library.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "job_messages.h"
 #include "job_progress.h"
 #include "link.h"
+#include "shift_operations.h"
 #include "taskbar.h"
-#include "transposition.h"
 #include "window.h"
 #include "window_ids.h"
 
