@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "output_field.h"
 #include "pitch.h"
+#include "texts.h"
 #include "transposition.h"
 
 namespace {

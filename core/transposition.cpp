@@ -1,15 +1,15 @@
 #include "transposition.h"
 
-const PresetEntry kPresetTable[kPresetRows] = {
-    {L"-- Seleziona --", 0},     {L"Quinta Giù (-6)", -6},    {L"Trasposizione (-5)", -5},
-    {L"Trasposizione (-4)", -4}, {L"Trasposizione (-3)", -3}, {L"Accordo (-2)", -2},
-    {L"Correzione (-1)", -1},    {L"Correzione (+1)", 1},     {L"Cambio tonalità (+2)", 2},
-    {L"Remix (+3)", 3},          {L"Trasposizione (+4)", 4},  {L"Trasposizione (+5)", 5},
-    {L"Quinta Su (+6)", 6},
-};
+#include "texts.h"
 
-const wchar_t kRangeWarningText[] = L"Il valore deve essere compreso tra -99 e +99 semitoni.";
-const wchar_t kRangeWarningTitle[] = L"Errore Input Tonalità";
+static_assert(sizeof kPresetLabels / sizeof kPresetLabels[0] == kPresetRows, "a label per row");
+
+const PresetEntry kPresetTable[kPresetRows] = {
+    {kPresetLabels[0], 0},  {kPresetLabels[1], -6}, {kPresetLabels[2], -5}, {kPresetLabels[3], -4},
+    {kPresetLabels[4], -3}, {kPresetLabels[5], -2}, {kPresetLabels[6], -1}, {kPresetLabels[7], 1},
+    {kPresetLabels[8], 2},  {kPresetLabels[9], 3},  {kPresetLabels[10], 4}, {kPresetLabels[11], 5},
+    {kPresetLabels[12], 6},
+};
 
 namespace {
 

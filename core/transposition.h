@@ -31,6 +31,3 @@ struct PresetEntry {
 };
 constexpr int kPresetRows = 13;
 extern const PresetEntry kPresetTable[kPresetRows];
-
-extern const wchar_t kRangeWarningText[];
-extern const wchar_t kRangeWarningTitle[];

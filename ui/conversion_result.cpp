@@ -6,6 +6,7 @@
 #include "busy_state.h"
 #include "job_registry.h"
 #include "job_rules.h"
+#include "texts.h"
 
 namespace {
 
@@ -16,17 +17,12 @@ void ShowResult(const std::wstring& text, const wchar_t* title, UINT icon) {
 
 std::wstring ResultText(uint32_t code) {
   switch (ClassifyResult(code)) {
-    case ResultKind::kSuccess: return L"Conversione completata.";
-    case ResultKind::kConverterError:
-      return L"Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.";
-    case ResultKind::kNotStarted:
-      return L"Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.";
-    case ResultKind::kCrashed:
-      return L"ffmpeg.exe si è chiuso in modo imprevisto (codice " + ResultCodeText(code) + L").";
+    case ResultKind::kSuccess: return kDoneText;
+    case ResultKind::kConverterError: return kConverterErrorText;
+    case ResultKind::kNotStarted: return kNotStartedText;
+    case ResultKind::kCrashed: return kCrashedStart + ResultCodeText(code) + kCrashedEnd;
     case ResultKind::kMissingDlls:
-      return L"Questo ffmpeg.exe non può partire: mancano le DLL che devono stare nella sua "
-             L"cartella (codice " +
-             ResultCodeText(code) + L"). Usa l'ffmpeg.exe fornito con Quirn Brivane.";
+      return kMissingDllsStart + ResultCodeText(code) + kMissingDllsEnd;
     case ResultKind::kOtherCode: break;
   }
   return FailureCodeText(code);
@@ -42,5 +38,6 @@ void FinishConversion(uint32_t resultCode, LPARAM report) {
   std::wstring text = ResultText(resultCode);
   if (resultCode != 0 && job && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;
   const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess;
-  ShowResult(text, success ? L"Successo" : L"Errore", success ? MB_ICONINFORMATION : MB_ICONERROR);
+  ShowResult(text, success ? kSuccessTitle : kErrorTitle,
+             success ? MB_ICONINFORMATION : MB_ICONERROR);
 }

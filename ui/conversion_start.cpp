@@ -14,6 +14,7 @@
 #include "output_field.h"
 #include "output_name.h"
 #include "pitch.h"
+#include "texts.h"
 
 namespace {
 
@@ -33,18 +34,15 @@ std::wstring ReadOutputField() {
 void RunFFmpegThread() {
   ConversionRequest request{GetInputPath(), ReadOutputField(), pitch};
   if (request.inputPath.empty()) {
-    ShowOwnedError(L"Seleziona un file video.", L"Errore", MB_ICONWARNING);
+    ShowOwnedError(kNoInputText, kErrorTitle, MB_ICONWARNING);
     return;
   }
   if (request.pitch == 0) {
-    ShowOwnedError(L"Imposta tonalità diversa da 0.", L"Errore", MB_ICONWARNING);
+    ShowOwnedError(kNoShiftText, kErrorTitle, MB_ICONWARNING);
     return;
   }
   if (SamePathText(request.inputPath, request.outputPath)) {
-    ShowOwnedError(
-        L"Il percorso di input e di output sono identici. Scegli un nome di file "
-        L"diverso per l'output.",
-        L"Errore di Sovrascrittura", MB_ICONERROR);
+    ShowOwnedError(kSamePathsText, kOverwriteTitle, MB_ICONERROR);
     return;
   }
   ClaimResult claimed = ClaimResult::kCannotCreate;
@@ -52,20 +50,16 @@ void RunFFmpegThread() {
   switch (claimed) {
     case ClaimResult::kClaimed: break;
     case ClaimResult::kExists:
-      ShowOwnedError(L"Il file di output esiste già. Scegli un nome di file diverso per l'output.",
-                     L"Errore di Sovrascrittura", MB_ICONERROR);
+      ShowOwnedError(kOutputExistsText, kOverwriteTitle, MB_ICONERROR);
       return;
     case ClaimResult::kCannotCreate:
-      ShowOwnedError(
-          L"Impossibile creare il file di output. Controlla che la cartella esista e che tu "
-          L"possa scriverci.",
-          L"Errore", MB_ICONERROR);
+      ShowOwnedError(kCannotCreateOutputText, kErrorTitle, MB_ICONERROR);
       return;
   }
 
   EnterBusyState();
   if (StartWorker(std::move(job))) return;
   StopBlinking();
-  ShowOwnedError(L"Errore nell'avviare il thread di conversione.", L"Errore Interno", MB_ICONERROR);
+  ShowOwnedError(kNoThreadText, kInternalErrorTitle, MB_ICONERROR);
   LeaveBusyState();
 }
