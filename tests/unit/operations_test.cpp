@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "fake_controls.h"
-#include "output_name.h"
+#include "output_field.h"
+#include "pitch.h"
+#include "shift_operations.h"
 #include "transposition.h"
 
 namespace {
