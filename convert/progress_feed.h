@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "picture_rules.h"
 #include "progress_rules.h"
 
 // A probe that has not ended by then is ended: the conversion never waits
@@ -16,9 +17,11 @@ constexpr DWORD kProbeLimitMs = 3000;
 // The window hears of the progress at most this often.
 constexpr ULONGLONG kProgressPostMs = 200;
 
-// The duration of the input as the converter reads it, or kUnknownTime.
+// The duration of the input as the converter reads it, or kUnknownTime;
+// `picture` gets what its description says of the picture (the defaults
+// when the probe fails).
 int64_t ProbeDuration(const std::wstring& converter, const std::wstring& inputPath,
-                      const std::wstring& currentDir);
+                      const std::wstring& currentDir, PictureFacts& picture);
 
 // What the worker keeps between chunks of the converter's output.
 struct ProgressFeed {

@@ -245,11 +245,7 @@ def arguments(line, source, ratio, output):
                 "libx264", "-preset", "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500",
                 "-bf", "0", "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
     import jobkit  # noqa: E402 (the line the program gives, kept there)
-    return ["-y", "-v", "error", "-stats", "-i", "file:" + source, "-map", "0:V:0?", "-map",
-            "0:a:0?", "-af", jobkit.AUDIO_FILTER % ratio, "-vf", jobkit.VIDEO_FILTER,
-            "-fps_mode", "passthrough", "-enc_time_base:v", "-1", "-vcodec", "libx264", "-preset",
-            "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500", "-bf", "0", "-c:a",
-            "libmp3lame", "-q:a", "4", "-map_metadata", "-1", "file:" + output]
+    return jobkit.converter_arguments(source, ratio, output)
 
 
 def convert(ffmpeg, line, source, shift, output):
