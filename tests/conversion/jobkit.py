@@ -260,4 +260,3 @@ class JobTestCase(bench.BenchTestCase):
 
 def wait_file(path, timeout=30.0):
     bench.wait_until(lambda: os.path.exists(path), timeout, what=path)
-
