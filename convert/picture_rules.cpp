@@ -57,8 +57,8 @@ ColourTransfer TransferOf(const std::string& pixelFormat) {
 
 // "29.97 fps", "25 tbr", "1k tbr" (FFmpeg writes thousands so); 0 when the
 // item is not that rate.
-double RateOf(const std::string& item, const std::string& unit) {
-  const std::string suffix = " " + unit;
+double RateOf(const std::string& item, const char* unit) {
+  const std::string suffix = std::string(" ") + unit;
   if (item.size() <= suffix.size() ||
       item.compare(item.size() - suffix.size(), suffix.size(), suffix) != 0 || !IsDigit(item[0]))
     return 0;
