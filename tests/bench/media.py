@@ -434,3 +434,13 @@ def combing(path, limit=30):
         if rows[0] and rows[1]:
             worst = max(worst, abs(sum(rows[0]) / len(rows[0]) - sum(rows[1]) / len(rows[1])))
     return worst
+
+
+def frame_times(path):
+    """Times of the first video stream's pictures, from the first one, in
+    seconds."""
+    raw = subprocess.run([FFPROBE, "-v", "error", "-select_streams", "V:0", "-show_entries",
+                          "frame=best_effort_timestamp_time", "-of", "csv=p=0", path], check=True,
+                         capture_output=True, text=True, timeout=TIMEOUT).stdout
+    times = [float(t.strip(",")) for t in raw.split() if t.strip(",") not in ("", "N/A")]
+    return [t - times[0] for t in times] if times else []

@@ -74,6 +74,7 @@ KINDS = [
     ("SDR colour bars", "barre sdr.mp4", "bars_sdr", 3, False),
     ("1080i camcorder, a moving bar", "videocamera.mts", "interlaced_1080", 3, False),
     ("576i DVD MPEG-2, a moving bar", "dvd.mpg", "interlaced_576", -5, False),
+    ("DV camcorder AVI, a moving bar", "videocamera dv.avi", "interlaced_dv", 3, False),
     ("40 % grey", "grigio 40.mp4", "grey", 3, False),
     ("8K 7680x4320", "8k.mp4", "eight_k", 3, False),
 ]
@@ -83,7 +84,9 @@ KINDS = [
 # changes, "combing" of a moving edge, "grey" stays grey. The size and
 # H.264 level are checked for every kind.
 PICTURE_CHECKS = {"barre pq.mp4": "bars", "barre hlg.mov": "bars", "barre sdr.mp4": "bars",
-                  "videocamera.mts": "combing", "dvd.mpg": "combing", "grigio 40.mp4": "grey"}
+                  "videocamera.mts": "combing", "dvd.mpg": "combing", "videocamera dv.avi": "combing",
+                  "grigio 40.mp4": "grey"}
+FRAME_TIME_S = 0.001  # a deinterlaced picture keeps its frame's time
 BARS_SIZE = "640x360"
 OLD_PICTURE_FILTERS = "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15,format=yuv420p"
 HDR_ERROR = (12, 25)  # mean and 90th percentile, in 1/255, against the SDR bars
@@ -209,6 +212,12 @@ def interlaced_576(path, seconds):
                                                "-c:a", "mp2"))
 
 
+def interlaced_dv(path, seconds):
+    """DV in AVI, whose clock ticks once a frame (1/25 s)."""
+    _moving_bar(path, seconds, "720x576", 30, ("-c:v", "dvvideo", "-pix_fmt", "yuv420p",
+                                               "-c:a", "pcm_s16le", "-ac", "2"))
+
+
 def grey(path, seconds):
     """40 % grey (102, 102, 102), as a greyscale film has it."""
     _run(["-f", "lavfi", "-t", "%g" % seconds, "-i", "color=0x666666:size=320x180:rate=25"] +
@@ -224,7 +233,8 @@ def eight_k(path, seconds):
 
 MAKERS = {"cover_mp3": cover_mp3, "late_audio": late_audio, "two_tracks": two_tracks,
           "bars_pq": bars_pq, "bars_hlg": bars_hlg, "bars_sdr": bars_sdr,
-          "interlaced_1080": interlaced_1080, "interlaced_576": interlaced_576, "grey": grey,
+          "interlaced_1080": interlaced_1080, "interlaced_576": interlaced_576,
+          "interlaced_dv": interlaced_dv, "grey": grey,
           "eight_k": eight_k}
 
 
@@ -271,6 +281,8 @@ def source_facts(path):
              "check": PICTURE_CHECKS.get(os.path.basename(path))}
     if audios:
         facts["audio_span"] = media.audio_span(path)
+    if facts["check"] == "combing":
+        facts["frame_times"] = media.frame_times(path)
     return facts
 
 
@@ -299,6 +311,7 @@ def measure(src, out, shift, pitch_measured):
         got["colour_error"] = media.colour_error(raw, bars_reference(1.0))
     elif src["check"] == "combing" and got["video"]:
         got["combing_px"] = media.combing(out)
+        got["frame_times"] = media.frame_times(out)
     elif src["check"] == "grey" and got["video"]:
         w, h, raw = media.picture_rgb(out)
         got["grey_rgb"] = media.mean_rgb(raw, w, h)
@@ -340,6 +353,12 @@ def problems(src, got):
                                  % (mean, p90, limit[0], limit[1]))
             if got.get("combing_px", 0) > COMBING_PX:
                 wrong.append("combing %.1f px" % got["combing_px"])
+            if "frame_times" in got:
+                times, want_times = got["frame_times"], src["frame_times"]
+                off = max((abs(a - b) for a, b in zip(times, want_times)), default=0)
+                if len(times) != len(want_times) or off > FRAME_TIME_S:
+                    wrong.append("%d pictures, %d in the input; times off by up to %.3f s"
+                                 % (len(times), len(want_times), off))
             if "grey_rgb" in got and max(got["grey_rgb"]) - min(got["grey_rgb"]) > GREY_SPREAD:
                 wrong.append("grey %s" % "/".join("%.0f" % c for c in got["grey_rgb"]))
     elif got["video"]:
@@ -371,6 +390,8 @@ def summary(got):
         parts.append("colour error mean %.1f p90 %d" % got["colour_error"])
     if "combing_px" in got:
         parts.append("combing %.1f px" % got["combing_px"])
+    if "frame_times" in got:
+        parts.append("%d pictures" % len(got["frame_times"]))
     if "grey_rgb" in got:
         parts.append("grey %s" % "/".join("%.0f" % c for c in got["grey_rgb"]))
     if got["audio"]:
