@@ -43,13 +43,16 @@ std::wstring VideoFilter(const PictureFacts& picture) {
       L"))':force_original_aspect_ratio=decrease:force_divisible_by=2,";
   // HDR is mapped to BT.709 in linear light with SDR white (203 cd/m2) at
   // 1.0: white and skin stay where an SDR grade has them; highlights up to
-  // 1000 cd/m2 (a peak of 1000/203) roll off from half of white up.
+  // 1000 cd/m2 (a peak of 1000/203) roll off from half of white up. The
+  // HDR display's description goes with it: the picture is SDR now.
   if (picture.transfer != ColourTransfer::kStandard)
     filter += std::wstring(L"zscale=tin=") +
               (picture.transfer == ColourTransfer::kPq ? L"smpte2084" : L"arib-std-b67") +
               L":t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
               L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,"
-              L"zscale=t=bt709:m=bt709:r=tv,format=yuv420p,";
+              L"zscale=t=bt709:m=bt709:r=tv,format=yuv420p,"
+              L"sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+              L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,";
   // Contrast and saturation apart: eq's saturation moves neutral grey off
   // its chroma centre, hue's does not.
   return filter + L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";

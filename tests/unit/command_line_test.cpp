@@ -120,14 +120,18 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
       L"force_original_aspect_ratio=decrease:force_divisible_by=2,"
       L"zscale=tin=smpte2084:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
       L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
-      L"format=yuv420p,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
+      L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+      L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
+      L"1.15,format=yuv420p";
   const std::wstring hlg120 =
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
       L"force_original_aspect_ratio=decrease:force_divisible_by=2,"
       L"zscale=tin=arib-std-b67:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
       L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
-      L"format=yuv420p,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
+      L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+      L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
+      L"1.15,format=yuv420p";
   const wchar_t* const labels = L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 ";
   const struct {
     const wchar_t* label;
