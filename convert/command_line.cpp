@@ -44,10 +44,13 @@ std::wstring VideoFilter(const PictureFacts& picture) {
   // HDR is mapped to BT.709 in linear light with SDR white (203 cd/m2) at
   // 1.0: white and skin stay where an SDR grade has them; highlights up to
   // 1000 cd/m2 (a peak of 1000/203) roll off from half of white up. The
-  // HDR display's description goes with it: the picture is SDR now.
+  // HDR display's description goes with it: the picture is SDR now. HDR
+  // that does not say its matrix or primaries has BT.2020's.
   if (picture.transfer != ColourTransfer::kStandard)
     filter += std::wstring(L"zscale=tin=") +
               (picture.transfer == ColourTransfer::kPq ? L"smpte2084" : L"arib-std-b67") +
+              (picture.matrixStated ? L"" : L":min=bt2020nc") +
+              (picture.primariesStated ? L"" : L":pin=bt2020") +
               L":t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
               L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,"
               L"zscale=t=bt709:m=bt709:r=tv,format=yuv420p,"

@@ -33,26 +33,35 @@ std::vector<std::string> TopLevelItems(const std::string& text) {
 }
 
 // The pixel format's details, "(tv, bt2020nc/bt2020/arib-std-b67, ...)",
-// name the transfer last of "matrix/primaries/transfer". FFmpeg writes a
-// single name when all three are the same, which no HDR transfer shares
-// with a matrix.
-ColourTransfer TransferOf(const std::string& pixelFormat) {
+// name the matrix, the primaries and the transfer. FFmpeg writes a single
+// name when all three are the same, which no HDR transfer shares with a
+// matrix.
+void ReadColours(const std::string& pixelFormat, PictureFacts& facts) {
   const size_t open = pixelFormat.find('(');
-  if (open == std::string::npos) return ColourTransfer::kStandard;
+  if (open == std::string::npos) return;
   const size_t close = pixelFormat.rfind(')');
   const std::string inside = pixelFormat.substr(
       open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
   for (const std::string& item : TopLevelItems(inside)) {
+    // The range ("tv", "pc") and the field order ("progressive", "top
+    // first") are the other items.
+    if (item == "tv" || item == "pc" || item == "progressive" ||
+        item.find(' ') != std::string::npos)
+      continue;
     const size_t first = item.find('/');
     const size_t last = item.rfind('/');
-    if (first == std::string::npos || first == last || item.find(' ') != std::string::npos)
-      continue;
+    if (first == std::string::npos) {
+      facts.matrixStated = facts.primariesStated = true;
+      return;
+    }
+    if (first == last) return;
     const std::string transfer = item.substr(last + 1);
-    if (transfer == "smpte2084") return ColourTransfer::kPq;
-    if (transfer == "arib-std-b67") return ColourTransfer::kHlg;
-    return ColourTransfer::kStandard;
+    if (transfer == "smpte2084") facts.transfer = ColourTransfer::kPq;
+    if (transfer == "arib-std-b67") facts.transfer = ColourTransfer::kHlg;
+    facts.matrixStated = item.compare(0, first, "unknown") != 0;
+    facts.primariesStated = item.compare(first + 1, last - first - 1, "unknown") != 0;
+    return;
   }
-  return ColourTransfer::kStandard;
 }
 
 // "29.97 fps", "25 tbr", "1k tbr" (FFmpeg writes thousands so); 0 when the
@@ -90,7 +99,7 @@ PictureFacts ParsePictureFacts(const std::string& description) {
     if (stream == std::string::npos || video == std::string::npos || video < stream) continue;
     if (line.find("(attached pic)") != std::string::npos) continue;
     const std::vector<std::string> items = TopLevelItems(line.substr(video + 9));
-    if (items.size() > 1) facts.transfer = TransferOf(items[1]);
+    if (items.size() > 1) ReadColours(items[1], facts);
     double average = 0;
     double base = 0;
     for (const std::string& item : items) {

@@ -11,6 +11,10 @@ enum class ColourTransfer { kStandard, kPq, kHlg };
 
 struct PictureFacts {
   ColourTransfer transfer = ColourTransfer::kStandard;
+  // Whether the stream states its colour matrix and primaries ("unknown"
+  // in FFmpeg's description when not).
+  bool matrixStated = false;
+  bool primariesStated = false;
   // Pictures a second as the encoder will be told: the stream's base rate
   // ("tbr"), or its average ("fps") where FFmpeg prefers that; 0 when
   // neither is stated.

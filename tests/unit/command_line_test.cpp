@@ -123,6 +123,8 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
       L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
       L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
       L"1.15,format=yuv420p";
+  std::wstring pqBare = pq;
+  ReplaceOnce(pqBare, L"tin=smpte2084:", L"tin=smpte2084:min=bt2020nc:pin=bt2020:");
   const std::wstring hlg120 =
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
@@ -139,12 +141,14 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
     const std::wstring& filter;
     bool labelled;
   } cases[] = {
-      {L"SDR, rate unknown", {ColourTransfer::kStandard, 0}, sdr4k, false},
-      {L"SDR 25 fps", {ColourTransfer::kStandard, 25}, sdr4k, false},
-      {L"SDR 64 fps", {ColourTransfer::kStandard, 64}, sdr4k, false},
-      {L"SDR 120 fps", {ColourTransfer::kStandard, 120}, sdr120, false},
-      {L"PQ", {ColourTransfer::kPq, 23.98}, pq, true},
-      {L"HLG 120 fps", {ColourTransfer::kHlg, 120}, hlg120, true},
+      {L"SDR, rate unknown", {ColourTransfer::kStandard, true, true, 0}, sdr4k, false},
+      {L"SDR 25 fps", {ColourTransfer::kStandard, true, true, 25}, sdr4k, false},
+      {L"SDR untagged", {ColourTransfer::kStandard, false, false, 25}, sdr4k, false},
+      {L"SDR 64 fps", {ColourTransfer::kStandard, true, true, 64}, sdr4k, false},
+      {L"SDR 120 fps", {ColourTransfer::kStandard, true, true, 120}, sdr120, false},
+      {L"PQ", {ColourTransfer::kPq, true, true, 23.98}, pq, true},
+      {L"PQ, only its transfer stated", {ColourTransfer::kPq, false, false, 25}, pqBare, true},
+      {L"HLG 120 fps", {ColourTransfer::kHlg, true, true, 120}, hlg120, true},
   };
   const PlainRequest& r = kPlainRequests[0];
   for (const auto& c : cases) {

@@ -68,7 +68,7 @@ const char kPhoneDolbyVision[] =
     "        encoder         : HEVC\n"
     "      Side data:\n"
     "        DOVI configuration record: version: 1.0, profile: 8, level: 4, rpu flag: 1, el "
-    "flag: 0, bl flag: 1, compatibility id: 4, compression: 0\n"
+    "flag: 0, bl flag: 1, compatibility id: 4\n"
     "        displaymatrix: rotation of -90.00 degrees\n"
     "        Ambient Viewing Environment, ambient_illuminance=314.000000, "
     "ambient_light_x=0.312700, ambient_light_y=0.329000\n"
@@ -126,6 +126,14 @@ const char kOddBaseRate[] =
     "  Stream #0:0: Video: vp9 (Profile 0), yuv420p(tv, bt709/unknown/unknown, progressive), "
     "3840x2160, SAR 1:1 DAR 16:9, 30 fps, 1k tbr, 1k tbn (default)\n";
 
+// HDR10 whose stream states its transfer alone.
+const char kPqTransferOnly[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\pq.mp4':\n"
+    "  Duration: 00:00:01.00, start: 0.000000, bitrate: 577 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+    "unknown/unknown/smpte2084, progressive), 640x360 [SAR 1:1 DAR 16:9], 573 kb/s, 25 fps, 25 "
+    "tbr, 12800 tbn (default)\n";
+
 const char kHighRate[] =
     "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\120.mp4':\n"
     "  Duration: 00:00:01.00, start: 0.000000, bitrate: 90113 kb/s\n"
@@ -138,25 +146,31 @@ TEST(ParsePictureFacts, ProbeTexts) {
     const char* label;
     const char* text;
     ColourTransfer transfer;
+    bool matrixStated;
+    bool primariesStated;
     double frameRate;
   } cases[] = {
-      {"HDR10", kHdr10, ColourTransfer::kPq, 23.98},
-      {"HLG", kHlg, ColourTransfer::kHlg, 50},
-      {"phone Dolby Vision, HLG base", kPhoneDolbyVision, ColourTransfer::kHlg, 30},
-      {"SDR", kSdr, ColourTransfer::kStandard, 25},
-      {"untagged 1080i", kUntagged, ColourTransfer::kStandard, 50},
-      {"no video", kNoVideo, ColourTransfer::kStandard, 0},
-      {"cover first", kCoverFirst, ColourTransfer::kPq, 59.94},
-      {"cover only", kCoverOnly, ColourTransfer::kStandard, 0},
-      {"odd base rate", kOddBaseRate, ColourTransfer::kStandard, 30},
-      {"4K at 120", kHighRate, ColourTransfer::kHlg, 120},
-      {"probe failed", "file:C:\\x.mp4: No such file or directory\n", ColourTransfer::kStandard, 0},
-      {"empty", "", ColourTransfer::kStandard, 0},
+      {"HDR10", kHdr10, ColourTransfer::kPq, true, true, 23.98},
+      {"HLG", kHlg, ColourTransfer::kHlg, true, true, 50},
+      {"phone Dolby Vision, HLG base", kPhoneDolbyVision, ColourTransfer::kHlg, true, true, 30},
+      {"SDR", kSdr, ColourTransfer::kStandard, true, true, 25},
+      {"untagged 1080i", kUntagged, ColourTransfer::kStandard, false, false, 50},
+      {"no video", kNoVideo, ColourTransfer::kStandard, false, false, 0},
+      {"cover first", kCoverFirst, ColourTransfer::kPq, true, true, 59.94},
+      {"cover only", kCoverOnly, ColourTransfer::kStandard, false, false, 0},
+      {"odd base rate", kOddBaseRate, ColourTransfer::kStandard, true, false, 30},
+      {"PQ, its transfer alone", kPqTransferOnly, ColourTransfer::kPq, false, false, 25},
+      {"4K at 120", kHighRate, ColourTransfer::kHlg, true, true, 120},
+      {"probe failed", "file:C:\\x.mp4: No such file or directory\n", ColourTransfer::kStandard,
+       false, false, 0},
+      {"empty", "", ColourTransfer::kStandard, false, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const PictureFacts facts = ParsePictureFacts(c.text);
     EXPECT_EQ(facts.transfer, c.transfer);
+    EXPECT_EQ(facts.matrixStated, c.matrixStated);
+    EXPECT_EQ(facts.primariesStated, c.primariesStated);
     EXPECT_DOUBLE_EQ(facts.frameRate, c.frameRate);
   }
 }
