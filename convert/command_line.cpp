@@ -50,7 +50,7 @@ std::wstring VideoFilter(const PictureFacts& picture) {
     filter += std::wstring(L"zscale=tin=") +
               (picture.transfer == ColourTransfer::kPq ? L"smpte2084" : L"arib-std-b67") +
               (picture.matrixStated ? L"" : L":min=bt2020nc") +
-              (picture.primariesStated ? L"" : L":pin=bt2020") +
+              (picture.primariesStated ? L"" : L":pin=bt2020:p=bt2020") +
               L":t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
               L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,"
               L"zscale=t=bt709:m=bt709:r=tv,format=yuv420p,"

@@ -124,7 +124,7 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
       L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
       L"1.15,format=yuv420p";
   std::wstring pqBare = pq;
-  ReplaceOnce(pqBare, L"tin=smpte2084:", L"tin=smpte2084:min=bt2020nc:pin=bt2020:");
+  ReplaceOnce(pqBare, L"tin=smpte2084:", L"tin=smpte2084:min=bt2020nc:pin=bt2020:p=bt2020:");
   const std::wstring hlg120 =
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
