@@ -77,6 +77,7 @@ KINDS = [
     ("DV camcorder AVI, a moving bar", "videocamera dv.avi", "interlaced_dv", 3, False),
     ("40 % grey", "grigio 40.mp4", "grey", 3, False),
     ("8K 7680x4320", "8k.mp4", "eight_k", 3, False),
+    ("4K at 120 pictures a second", "4k 120.mov", "fast_4k", 3, False),
 ]
 
 # What the picture of a kind must show, by its file name: "bars" against
@@ -95,6 +96,7 @@ COMBING_PX = 2
 GREY_SPREAD = 1
 FIT_BOX = (3840, 2160)
 HIGHEST_LEVEL = 52  # H.264 level 5.2
+LEVEL_52_MACROBLOCKS = 2073600  # a second, of 16x16 pixels
 
 # The sync clip in each container: name, file, video options, audio
 # options, sample rate.
@@ -231,11 +233,17 @@ def eight_k(path, seconds):
          ["-map", "0:v", "-map", "1:a"] + list(H264) + ["-c:a", "aac", path])
 
 
+def fast_4k(path, seconds):
+    """4K at 120 pictures a second, as recent phones shoot it; half a second."""
+    _run(_picture(0.5, size="3840x2160", rate=120) + _tone(0.5) +
+         ["-map", "0:v", "-map", "1:a"] + list(H264) + list(PCM) + [path])
+
+
 MAKERS = {"cover_mp3": cover_mp3, "late_audio": late_audio, "two_tracks": two_tracks,
           "bars_pq": bars_pq, "bars_hlg": bars_hlg, "bars_sdr": bars_sdr,
           "interlaced_1080": interlaced_1080, "interlaced_576": interlaced_576,
           "interlaced_dv": interlaced_dv, "grey": grey,
-          "eight_k": eight_k}
+          "eight_k": eight_k, "fast_4k": fast_4k}
 
 
 def bars_reference(at):
@@ -251,6 +259,17 @@ def bars_reference(at):
         return media.picture_rgb(path, at=at, size=BARS_SIZE)[2]
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def _rate(text):
+    """Pictures a second of a ffprobe rate ("120/1"); 0 when not known."""
+    num, _, den = (text or "0/1").partition("/")
+    return float(num) / float(den or 1) if float(den or 1) else 0.0
+
+
+def _blocks(w, h):
+    """16x16 macroblocks of a picture, as H.264's levels count them."""
+    return -(-w // 16) * -(-h // 16)
 
 
 def fitted_size(w, h):
@@ -334,8 +353,16 @@ def problems(src, got):
             codec, profile, pix_fmt, w, h, transfer, primaries, space, level = got["video"][0]
             if codec != "h264" or profile not in media.PLAYABLE_PROFILES or pix_fmt != "yuv420p":
                 wrong.append("video %s %s %s" % (codec, profile, pix_fmt))
-            if (w, h) != want:
-                wrong.append("size %dx%d, want %dx%d" % ((w, h) + want))
+            rate = _rate(v.get("r_frame_rate"))
+            if _blocks(*want) * rate <= LEVEL_52_MACROBLOCKS:
+                if (w, h) != want:
+                    wrong.append("size %dx%d, want %dx%d" % ((w, h) + want))
+            # Too fast for level 5.2 at that size: smaller, its shape kept.
+            elif not (w < want[0] and h < want[1] and w % 2 == 0 and h % 2 == 0
+                      and abs(w / h - want[0] / want[1]) < 0.01
+                      and _blocks(w, h) * rate <= LEVEL_52_MACROBLOCKS):
+                wrong.append("size %dx%d at %g pictures a second, from %dx%d"
+                             % ((w, h, rate) + want))
             if level is None or level > HIGHEST_LEVEL:
                 wrong.append("H.264 level %s" % level)
             # HDR comes out mapped to SDR and labelled so; SDR keeps its labels.
