@@ -8,8 +8,12 @@ program's command line, which shows each row against an older line:
     python3 tests/media/kinds.py [--ffmpeg PATH] [--line old|new] [--only NAME]
                                  [--no-sync | --no-kinds] [--shifts=-24,-12,...]
 
-prints, for each kind, the exit code, H.264 profile, pixel format, pitch
-error, audio duration and start differences and the sync offsets."""
+prints, for each kind, the exit code, H.264 profile, pixel format, size,
+level and transfer, the picture's figures (colour error against the SDR
+bars, combing, grey), pitch error, audio duration and start differences and
+the sync offsets. A direct run gives the line of a picture that needs
+nothing of its own: the HDR and fast rows need the program's probe (the
+end-to-end test)."""
 
 import argparse
 import os
