@@ -31,7 +31,8 @@ std::wstring EscapePathForCmd(const std::wstring& path) {
 // Frames flagged interlaced become one picture each (the frame times stay
 // those of the source); progressive frames pass untouched. A picture larger
 // than the box shrinks into it, turned like the picture, its shape kept
-// (the pixel aspect follows the rounding).
+// (the pixel aspect follows the rounding). Full-range (JPEG) pictures come
+// to TV range, which every player takes; FFmpeg 7 would keep them full.
 std::wstring VideoFilter(const PictureFacts& picture) {
   const PictureBox box = FitBox(picture.frameRate);
   const std::wstring longSide = std::to_wstring(box.longSide);
@@ -40,7 +41,7 @@ std::wstring VideoFilter(const PictureFacts& picture) {
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw)," +
       shortSide + L"," + longSide + L"))':h='min(ih,if(gt(ih,iw)," + longSide + L"," + shortSide +
-      L"))':force_original_aspect_ratio=decrease:force_divisible_by=2,";
+      L"))':force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,";
   // HDR is mapped to BT.709 in linear light with SDR white (203 cd/m2) at
   // 1.0: white and skin stay where an SDR grade has them; highlights up to
   // 1000 cd/m2 (a peak of 1000/203) roll off from half of white up. The

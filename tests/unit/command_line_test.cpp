@@ -107,17 +107,17 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
   const std::wstring sdr4k =
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw),2160,3840))':h='min(ih,if(gt(ih,iw),3840,2160))':"
-      L"force_original_aspect_ratio=decrease:force_divisible_by=2,"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
       L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
   const std::wstring sdr120 =
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
-      L"force_original_aspect_ratio=decrease:force_divisible_by=2,"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
       L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
   const std::wstring pq =
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw),2160,3840))':h='min(ih,if(gt(ih,iw),3840,2160))':"
-      L"force_original_aspect_ratio=decrease:force_divisible_by=2,"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
       L"zscale=tin=smpte2084:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
       L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
       L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
@@ -128,7 +128,7 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
   const std::wstring hlg120 =
       L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
       L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
-      L"force_original_aspect_ratio=decrease:force_divisible_by=2,"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
       L"zscale=tin=arib-std-b67:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
       L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
       L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
