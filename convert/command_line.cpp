@@ -28,6 +28,40 @@ std::wstring EscapePathForCmd(const std::wstring& path) {
   return quoted;
 }
 
+// Frames flagged interlaced become one picture each (the frame times stay
+// those of the source); progressive frames pass untouched. A picture larger
+// than the box shrinks into it, turned like the picture, its shape kept
+// (the pixel aspect follows the rounding). Full-range (JPEG) pictures come
+// to TV range, which every player takes; FFmpeg 7 would keep them full.
+std::wstring VideoFilter(const PictureFacts& picture) {
+  const PictureBox box = FitBox(picture.frameRate);
+  const std::wstring longSide = std::to_wstring(box.longSide);
+  const std::wstring shortSide = std::to_wstring(box.shortSide);
+  std::wstring filter =
+      L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
+      L"scale=w='min(iw,if(gt(ih,iw)," +
+      shortSide + L"," + longSide + L"))':h='min(ih,if(gt(ih,iw)," + longSide + L"," + shortSide +
+      L"))':force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,";
+  // HDR is mapped to BT.709 in linear light with SDR white (203 cd/m2) at
+  // 1.0: white and skin stay where an SDR grade has them; highlights up to
+  // 1000 cd/m2 (a peak of 1000/203) roll off from half of white up. The
+  // HDR display's description goes with it: the picture is SDR now. HDR
+  // that does not say its matrix or primaries has BT.2020's.
+  if (picture.transfer != ColourTransfer::kStandard)
+    filter += std::wstring(L"zscale=tin=") +
+              (picture.transfer == ColourTransfer::kPq ? L"smpte2084" : L"arib-std-b67") +
+              (picture.matrixStated ? L"" : L":min=bt2020nc") +
+              (picture.primariesStated ? L"" : L":pin=bt2020:p=bt2020") +
+              L":t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
+              L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,"
+              L"zscale=t=bt709:m=bt709:r=tv,format=yuv420p,"
+              L"sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+              L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,";
+  // Contrast and saturation apart: eq's saturation moves neutral grey off
+  // its chroma centre, hue's does not.
+  return filter + L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
+}
+
 }  // namespace
 
 std::wstring PitchRatioText(int32_t shift) {
@@ -45,15 +79,15 @@ std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
   // ("http:", "concat:") or an option. The first picture stream that is no
   // cover, the first audio track. The audio starts where the input's does,
   // at a rate MP3 in MP4 takes; the picture keeps its even size, 8-bit 4:2:0
-  // and the source's frame times.
+  // and the source's frame times; a mapped HDR picture is labelled BT.709.
+  const bool mapped = request.picture.transfer != ColourTransfer::kStandard;
   return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) +
          L" " + L"-map 0:V:0? -map 0:a:0? " +
          L"-af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|"
          L"22050|16000,rubberband=pitch=" +
-         PitchRatioText(request.pitch) + L":tempo=1\" " +
-         L"-vf \"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,"
-         L"eq=contrast=1.1:saturation=1.15,format=yuv420p\" " +
-         L"-fps_mode passthrough -enc_time_base:v -1 " +
+         PitchRatioText(request.pitch) + L":tempo=1\" " + L"-vf \"" + VideoFilter(request.picture) +
+         L"\" " + (mapped ? L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 " : L"") +
+         L"-fps_mode passthrough -enc_time_base:v demux " +
          L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
          L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +
          EscapePathForCmd(L"file:" + request.outputPath);

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "picture_rules.h"
+
 // The job hands over the paths resolved to full paths, as the converter
-// must read them.
+// must read them, and what the probe learnt of the picture.
 struct ConversionRequest {
   std::wstring inputPath;
   std::wstring outputPath;
   int32_t pitch;
+  PictureFacts picture = {};
 };
 
 // 2^(shift/12) as C's "%g" writes it in the classic locale.

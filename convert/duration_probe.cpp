@@ -15,7 +15,7 @@ constexpr size_t kDescriptionBytes = size_t{64} * 1024;
 }  // namespace
 
 int64_t ProbeDuration(const std::wstring& converter, const std::wstring& inputPath,
-                      const std::wstring& currentDir) {
+                      const std::wstring& currentDir, PictureFacts& picture) {
   std::string head;
   ConverterWatch watch;
   watch.onOutput = [&head](const char* data, size_t size) {
@@ -26,5 +26,6 @@ int64_t ProbeDuration(const std::wstring& converter, const std::wstring& inputPa
   std::string tail;
   // Its result is of no interest: FFmpeg ends with 1 when no output is named.
   RunConverter(converter, BuildProbeCommandLine(inputPath), currentDir, tail, watch);
+  picture = ParsePictureFacts(head);
   return ParseDuration(head);
 }

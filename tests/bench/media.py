@@ -367,3 +367,80 @@ def sync_offsets(path, rate=SYNC_RATE):
         centre = (lo + sum(i * e for i, e in enumerate(energy)) / total) / rate
         offsets.append(1000 * (centre - BURST_S / 2 - seen))
     return offsets
+
+
+# ---- the picture -------------------------------------------------------------
+
+# SDR white at 203 cd/m2 in an HDR grade, as BT.2408 puts it.
+HDR_WHITE_NITS = 203
+
+
+def picture_rgb(path, at=0.5, size=None):
+    """One decoded picture at `at` seconds as (width, height, RGB bytes),
+    converted as an ordinary (BT.709) screen shows it; size "WxH" scales it
+    first."""
+    vf = ["scale=%s:flags=neighbor" % size.replace("x", ":")] if size else []
+    info = probe(path)
+    v = streams(info, "video")[0]
+    w, h = (int(x) for x in size.split("x")) if size else (v["width"], v["height"])
+    cmd = [FFMPEG, "-v", "error", "-nostdin", "-i", path, "-ss", "%g" % at, "-frames:v", "1"]
+    if vf:
+        cmd += ["-vf", ",".join(vf)]
+    raw = subprocess.run(cmd + ["-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True,
+                         capture_output=True, timeout=TIMEOUT).stdout
+    return w, h, raw
+
+
+def colour_error(a, b):
+    """(mean, 90th percentile) of the absolute differences of two pictures'
+    R, G and B values, in 1/255."""
+    d = sorted(abs(x - y) for x, y in zip(a, b))
+    return sum(d) / len(d), d[int(0.9 * len(d))]
+
+
+def mean_rgb(raw, w, h, box=0.25):
+    """Mean R, G, B of the middle of a picture (the central `box` of each
+    side)."""
+    x0, x1, y0, y1 = int(w * (0.5 - box / 2)), int(w * (0.5 + box / 2)), int(h * (0.5 - box / 2)), \
+        int(h * (0.5 + box / 2))
+    sums, n = [0, 0, 0], 0
+    for y in range(y0, y1):
+        row = raw[(y * w + x0) * 3:(y * w + x1) * 3]
+        for c in range(3):
+            sums[c] += sum(row[c::3])
+        n += x1 - x0
+    return [s / n for s in sums]
+
+
+def combing(path, limit=30):
+    """The largest gap, in pixels, between where a bright vertical edge falls
+    on the even and on the odd lines of any of the first `limit` pictures:
+    0 for a clean picture, the bar's movement between two fields for
+    woven fields. (FFmpeg's idet misreads synthetic patterns.)"""
+    v = streams(probe(path), "video")[0]
+    w, h = v["width"], v["height"]
+    raw = subprocess.run([FFMPEG, "-v", "error", "-nostdin", "-i", path, "-frames:v", str(limit),
+                          "-f", "rawvideo", "-pix_fmt", "gray", "-"], check=True,
+                         capture_output=True, timeout=TIMEOUT).stdout
+    worst = 0.0
+    for f in range(len(raw) // (w * h)):
+        frame = raw[f * w * h:(f + 1) * w * h]
+        rows = ([], [])
+        for y in range(h // 4, 3 * h // 4):
+            line = frame[y * w:(y + 1) * w]
+            x = next((i for i, value in enumerate(line) if value > 128), None)
+            if x is not None:
+                rows[y % 2].append(x)
+        if rows[0] and rows[1]:
+            worst = max(worst, abs(sum(rows[0]) / len(rows[0]) - sum(rows[1]) / len(rows[1])))
+    return worst
+
+
+def frame_times(path):
+    """Times of the first video stream's pictures, from the first one, in
+    seconds."""
+    raw = subprocess.run([FFPROBE, "-v", "error", "-select_streams", "V:0", "-show_entries",
+                          "frame=best_effort_timestamp_time", "-of", "csv=p=0", path], check=True,
+                         capture_output=True, text=True, timeout=TIMEOUT).stdout
+    times = [float(t.strip(",")) for t in raw.split() if t.strip(",") not in ("", "N/A")]
+    return [t - times[0] for t in times] if times else []

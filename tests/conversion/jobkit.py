@@ -51,21 +51,35 @@ def quote(path):
     return out + "\\" * backslashes + '"'
 
 
-AUDIO_FILTER = ("aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|"
-                "16000,rubberband=pitch=%s:tempo=1")
-VIDEO_FILTER = ("crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,"
-                "eq=contrast=1.1:saturation=1.15,format=yuv420p")
+# The line the program gives the converter for a picture that needs
+# nothing of its own, as every test expects it (the C++ tests build the same
+# file in).
+with open(os.path.join(HERE, "..", "common", "converter_line.txt"), encoding="utf-8") as _f:
+    LINE_TEMPLATE = _f.read().strip()
+
+
+def converter_arguments(input_path, ratio, output_path):
+    """The line's arguments after the program's name, as the converter
+    receives them (the template has no quote inside an argument)."""
+    args = [a.replace('"', "") for a in re.findall(r'(?:[^ "]|"[^"]*")+', LINE_TEMPLATE)][1:]
+    fields = {"{input}": input_path, "{ratio}": ratio, "{output}": output_path}
+    out = []
+    for a in args:
+        for key, value in fields.items():
+            if key in a:
+                a = a.replace(key, value, 1)
+                break
+        out.append(a)
+    return out
 
 
 def command_line(input_path, pitch, output_path):
     """The line the program gives the converter for full paths (the job
     resolves what the fields hold)."""
-    return ("ffmpeg.exe -y -v error -stats -i %s -map 0:V:0? -map 0:a:0? -af \"%s\" -vf \"%s\" "
-            "-fps_mode passthrough -enc_time_base:v -1 "
-            "-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "
-            "-c:a libmp3lame -q:a 4 -map_metadata -1 %s"
-            % (quote("file:" + input_path), AUDIO_FILTER % ratio_text(pitch), VIDEO_FILTER,
-               quote("file:" + output_path)))
+    head, rest = LINE_TEMPLATE.split('"file:{input}"')
+    middle, tail = rest.split('"file:{output}"')
+    return (head + quote("file:" + input_path) + middle.replace("{ratio}", ratio_text(pitch))
+            + quote("file:" + output_path) + tail)
 
 
 def build_dir():

@@ -101,6 +101,43 @@ class JobTest(jobkit.JobTestCase):
             os.remove(kept)
         return recs[-1]
 
+    def test_picture_follows_the_probe(self):
+        """What the probe says of the picture reaches the line: an HDR
+        video's picture is mapped and labelled BT.709, a fast one gets a
+        smaller box, anything else (a failed probe too) the plain line."""
+        hdr = "hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/%s, progressive), 1920x1080, " \
+              "25 fps, 25 tbr, 1k tbn"
+        cases = [
+            # name, double's settings, in the picture filter, labelled BT.709
+            ("HLG", dict(duration="00:00:10.00", video=hdr % "arib-std-b67"),
+             "zscale=tin=arib-std-b67:", True),
+            ("PQ", dict(duration="00:00:10.00", video=hdr % "smpte2084"), "zscale=tin=smpte2084:",
+             True),
+            ("4K at 120", dict(duration="00:00:10.00", video="h264 (High), yuv420p(tv, bt709, "
+                               "progressive), 3840x2160, 120 fps, 120 tbr, 12800 tbn"),
+             "if(gt(ih,iw),1566,2784)", False),
+            ("SDR", dict(duration="00:00:10.00"), None, False),
+            ("probe failed", dict(probe_exit=1), None, False),
+        ]
+        inp, out = self.W + "\\clip.mp4", self.W + "\\immagine.mp4"
+        for name, settings, piece, labelled in cases:
+            with self.subTest(name), self.closing_boxes():
+                self.double.set(exit=0, **settings)
+                rec = self.run_job(inp, 3, out)
+                argv = rec["argv"]
+                if piece is None:
+                    self.assertEqual(rec["command_line"], jobkit.command_line(inp, 3, out))
+                    continue
+                self.assertIn(piece, argv[argv.index("-vf") + 1])
+                self.assertEqual(" ".join(argv[argv.index("-fps_mode") - 6:argv.index("-fps_mode")])
+                                 == "-color_primaries bt709 -color_trc bt709 -colorspace bt709",
+                                 labelled, argv)
+                # Nothing else of the line changes.
+                plain_argv = jobkit.converter_arguments(inp, "1.18921", out)
+                self.assertEqual([a for a in argv[1:]
+                                  if not (a.startswith(("bwdif", "-color")) or a == "bt709")],
+                                 [a for a in plain_argv if not a.startswith("bwdif")])
+
     def test_command_line(self):
         self.double.set(exit=0)
         # The output must be a file the program can create; the input is

@@ -24,7 +24,7 @@ from jobkit import MSG_E, win_path  # noqa: E402
 WM_JOB_PROGRESS = 0x8002
 TBPF_NOPROGRESS, TBPF_NORMAL = 0, 2
 PLAIN = "Codifica in corso..."
-PROBE_LIMIT = 3.0  # seconds: the program ends a probe that takes longer
+PROBE_LIMIT = 10.0  # seconds: the program ends a probe that takes longer
 FILE_TYPE_CHAR, FILE_TYPE_PIPE = 2, 3
 
 

@@ -427,10 +427,24 @@ class ConverterAcceptance : public ::testing::Test {
     return c;
   }
 
+  // FFmpeg before 6.1 (Debian 12's 5.1) spells the demuxer's time base
+  // "-1", which 6.1 and later take but call deprecated.
+  static bool KnowsDemuxTimeBase() {
+    const RunResult r = RunProgram({QB_FFMPEG, "-version"}, (root_ / "version.log").string(), true);
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(r.out.c_str(), "ffmpeg version %d.%d", &major, &minor) != 2) return true;
+    return major > 6 || (major == 6 && minor >= 1);
+  }
+
   static void Convert(Conversion& c) {
     if (c.args.empty() || c.args[0] != L"ffmpeg.exe") return;
+    static const bool demux = KnowsDemuxTimeBase();
     std::vector<std::string> argv = {QB_FFMPEG, "-nostdin"};
-    for (size_t i = 1; i < c.args.size(); ++i) argv.push_back(WideToUtf8(c.args[i]));
+    for (size_t i = 1; i < c.args.size(); ++i) {
+      const bool timeBase = !demux && c.args[i] == L"demux" && c.args[i - 1] == L"-enc_time_base:v";
+      argv.push_back(timeBase ? "-1" : WideToUtf8(c.args[i]));
+    }
     c.run = RunProgram(argv, c.log.string(), false);
     c.probe = ProbeFile(c.output, c.log.string() + ".probe");
     if (c.run.exitCode == 0) {

@@ -27,6 +27,7 @@ struct Settings {
   // their part.
   std::wstring probeLog;
   std::wstring duration;
+  std::wstring video = L"h264 (High), yuv420p, 640x360, 25 fps";
   DWORD probeExit = 1;
   DWORD probeSleepMs = 0;
   std::wstring probeEndFile;
@@ -121,6 +122,8 @@ void Apply(Settings& s, std::wstring key, const std::wstring& value) {
     s.probeLog = value;
   else if (key == L"DURATION")
     s.duration = value;
+  else if (key == L"VIDEO")
+    s.video = value;
   else if (key == L"PROBE_EXIT" && ParseNumber(value, n))
     s.probeExit = n;
   else if (key == L"PROBE_SLEEP_MS" && ParseNumber(value, n))
@@ -144,6 +147,7 @@ void FromEnvironment(Settings& s) {
                                          L"QB_DOUBLE_SAY_EVERY_MS",
                                          L"QB_DOUBLE_PROBE_LOG",
                                          L"QB_DOUBLE_DURATION",
+                                         L"QB_DOUBLE_VIDEO",
                                          L"QB_DOUBLE_PROBE_EXIT",
                                          L"QB_DOUBLE_PROBE_SLEEP_MS",
                                          L"QB_DOUBLE_PROBE_END_FILE"};
@@ -324,8 +328,8 @@ void DescribeInput(const Settings& s, const std::wstring& input) {
   if (!s.duration.empty())
     text = L"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + input +
            L"':\n  Metadata:\n    major_brand     : isom\n  Duration: " + s.duration +
-           L", start: 0.000000, bitrate: 1000 kb/s\n  Stream #0:0[0x1](und): Video: h264 "
-           L"(High), yuv420p, 640x360, 25 fps\n";
+           L", start: 0.000000, bitrate: 1000 kb/s\n  Stream #0:0[0x1](und): Video: " + s.video +
+           L"\n";
   WriteError(text + L"At least one output file must be specified\n");
 }
 

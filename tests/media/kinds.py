@@ -8,8 +8,12 @@ program's command line, which shows each row against an older line:
     python3 tests/media/kinds.py [--ffmpeg PATH] [--line old|new] [--only NAME]
                                  [--no-sync | --no-kinds] [--shifts=-24,-12,...]
 
-prints, for each kind, the exit code, H.264 profile, pixel format, pitch
-error, audio duration and start differences and the sync offsets."""
+prints, for each kind, the exit code, H.264 profile, pixel format, size,
+level and transfer, the picture's figures (colour error against the SDR
+bars, combing, grey), pitch error, audio duration and start differences and
+the sync offsets. A direct run gives the line of a picture that needs
+nothing of its own: the HDR and fast rows need the program's probe (the
+end-to-end test)."""
 
 import argparse
 import os
@@ -68,7 +72,35 @@ KINDS = [
     ("WMV", "clip.wmv", dict(video=("-c:v", "wmv2"), audio=("-c:a", "wmav2")), 3, False),
     # The filter's tail is longest at large upward shifts.
     ("a 0.5 s clip", "breve.mov", dict(video=H264, audio=PCM, seconds=0.5), 12, False),
+    # The picture as an ordinary screen shows it.
+    ("HDR10 colour bars (PQ)", "barre pq.mp4", "bars_pq", 3, False),
+    ("HLG colour bars (a phone's HDR)", "barre hlg.mov", "bars_hlg", -5, False),
+    ("SDR colour bars", "barre sdr.mp4", "bars_sdr", 3, False),
+    ("1080i camcorder, a moving bar", "videocamera.mts", "interlaced_1080", 3, False),
+    ("576i DVD MPEG-2, a moving bar", "dvd.mpg", "interlaced_576", -5, False),
+    ("DV camcorder AVI, a moving bar", "videocamera dv.avi", "interlaced_dv", 3, False),
+    ("40 % grey", "grigio 40.mp4", "grey", 3, False),
+    ("8K 7680x4320", "8k.mp4", "eight_k", 3, False),
+    ("4K at 120 pictures a second", "4k 120.mov", "fast_4k", 3, False),
 ]
+
+# What the picture of a kind must show, by its file name: "bars" against
+# the SDR bars through the picture filters of the line before these
+# changes, "combing" of a moving edge, "grey" stays grey. The size and
+# H.264 level are checked for every kind.
+PICTURE_CHECKS = {"barre pq.mp4": "bars", "barre hlg.mov": "bars", "barre sdr.mp4": "bars",
+                  "videocamera.mts": "combing", "dvd.mpg": "combing", "videocamera dv.avi": "combing",
+                  "grigio 40.mp4": "grey"}
+FRAME_TIME_S = 0.001  # a deinterlaced picture keeps its frame's time
+BARS_SIZE = "640x360"
+OLD_PICTURE_FILTERS = "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15,format=yuv420p"
+HDR_ERROR = (12, 25)  # mean and 90th percentile, in 1/255, against the SDR bars
+SDR_ERROR = (3, 255)
+COMBING_PX = 2
+GREY_SPREAD = 1
+FIT_BOX = (3840, 2160)
+HIGHEST_LEVEL = 52  # H.264 level 5.2
+LEVEL_52_MACROBLOCKS = 2073600  # a second, of 16x16 pixels
 
 # The sync clip in each container: name, file, video options, audio
 # options, sample rate.
@@ -132,7 +164,124 @@ def two_tracks(path, seconds):
     os.remove(srt)
 
 
-MAKERS = {"cover_mp3": cover_mp3, "late_audio": late_audio, "two_tracks": two_tracks}
+def _bars_source(seconds):
+    return ["-f", "lavfi", "-t", "%g" % seconds, "-i", "smptehdbars=size=%s:rate=25" % BARS_SIZE]
+
+
+def _bars(path, seconds, transfer):
+    """SMPTE HD colour bars, coded losslessly; made HDR (10-bit HEVC,
+    BT.2020) the way HDR is graded, SDR white at 203 cd/m2."""
+    if transfer is None:
+        video = ["-vf", "format=yuv420p"] + list(H264) + ["-qp", "0", "-colorspace", "bt709",
+                                                          "-color_primaries", "bt709",
+                                                          "-color_trc", "bt709"]
+    else:
+        video = ["-vf", "format=yuv420p,zscale=tin=bt709:min=bt709:pin=bt709:t=%s:m=bt2020nc:"
+                 "p=bt2020:npl=%d,format=yuv420p10le" % (transfer, media.HDR_WHITE_NITS),
+                 "-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1",
+                 "-colorspace", "bt2020nc", "-color_primaries", "bt2020",
+                 "-color_trc", transfer, "-x265-params", "log-level=error:lossless=1"]
+    _run(_bars_source(seconds) + _tone(seconds) + ["-map", "0:v", "-map", "1:a"] + video +
+         ["-c:a", "aac", path])
+
+
+def bars_pq(path, seconds):
+    _bars(path, seconds, "smpte2084")
+
+
+def bars_hlg(path, seconds):
+    _bars(path, seconds, "arib-std-b67")
+
+
+def bars_sdr(path, seconds):
+    _bars(path, seconds, None)
+
+
+def _moving_bar(path, seconds, size, bar, video):
+    """A white bar crossing black at 400 pixels a second, shot as 50 fields
+    a second, top field first, and coded interlaced."""
+    _run(["-f", "lavfi", "-t", "%g" % seconds, "-i",
+          "color=black:size=%s:rate=50,format=yuv420p,geq=lum='if(between(X,40+400*T,%d+400*T),"
+          "235,16)':cb=128:cr=128,tinterlace=mode=interleave_top,setfield=tff" % (size, 40 + bar)]
+         + _tone(seconds, rate=48000) + ["-map", "0:v", "-map", "1:a"] + list(video) + [path])
+
+
+def interlaced_1080(path, seconds):
+    _moving_bar(path, seconds, "1920x1080", 60, ("-c:v", "libx264", "-preset", "ultrafast",
+                                                 "-flags", "+ildct+ilme", "-x264-params", "tff=1",
+                                                 "-c:a", "ac3"))
+
+
+def interlaced_576(path, seconds):
+    _moving_bar(path, seconds, "720x576", 30, ("-c:v", "mpeg2video", "-q:v", "3", "-flags",
+                                               "+ildct+ilme", "-top", "1", "-aspect", "16:9",
+                                               "-c:a", "mp2"))
+
+
+def interlaced_dv(path, seconds):
+    """DV in AVI, whose clock ticks once a frame (1/25 s)."""
+    _moving_bar(path, seconds, "720x576", 30, ("-c:v", "dvvideo", "-pix_fmt", "yuv420p",
+                                               "-c:a", "pcm_s16le", "-ac", "2"))
+
+
+def grey(path, seconds):
+    """40 % grey (102, 102, 102), as a greyscale film has it."""
+    _run(["-f", "lavfi", "-t", "%g" % seconds, "-i", "color=0x666666:size=320x180:rate=25"] +
+         _tone(seconds) + ["-map", "0:v", "-map", "1:a"] + list(H264) +
+         ["-colorspace", "bt709", "-c:a", "aac", path])
+
+
+def eight_k(path, seconds):
+    """A phone's 8K, at a few pictures a second to stay small."""
+    _run(_picture(seconds, size="7680x4320", rate=5) + _tone(seconds) +
+         ["-map", "0:v", "-map", "1:a"] + list(H264) + ["-c:a", "aac", path])
+
+
+def fast_4k(path, seconds):
+    """4K at 120 pictures a second, as recent phones shoot it; half a second."""
+    _run(_picture(0.5, size="3840x2160", rate=120) + _tone(0.5) +
+         ["-map", "0:v", "-map", "1:a"] + list(H264) + list(PCM) + [path])
+
+
+MAKERS = {"cover_mp3": cover_mp3, "late_audio": late_audio, "two_tracks": two_tracks,
+          "bars_pq": bars_pq, "bars_hlg": bars_hlg, "bars_sdr": bars_sdr,
+          "interlaced_1080": interlaced_1080, "interlaced_576": interlaced_576,
+          "interlaced_dv": interlaced_dv, "grey": grey,
+          "eight_k": eight_k, "fast_4k": fast_4k}
+
+
+def bars_reference(at):
+    """The SDR bars at `at` seconds through the picture filters and the
+    encoder settings of the line before these changes, as RGB."""
+    folder = tempfile.mkdtemp(prefix="qb bars ")
+    try:
+        path = os.path.join(folder, "riferimento.mp4")
+        _run(_bars_source(at + 1) + ["-vf", "format=yuv420p," + OLD_PICTURE_FILTERS, "-c:v",
+                                      "libx264", "-preset", "ultrafast", "-tune", "stillimage",
+                                      "-crf", "27", "-g", "500", "-bf", "0",
+                                      "-colorspace", "bt709", path])
+        return media.picture_rgb(path, at=at, size=BARS_SIZE)[2]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def _rate(text):
+    """Pictures a second of a ffprobe rate ("120/1"); 0 when not known."""
+    num, _, den = (text or "0/1").partition("/")
+    return float(num) / float(den or 1) if float(den or 1) else 0.0
+
+
+def _blocks(w, h):
+    """16x16 macroblocks of a picture, as H.264's levels count them."""
+    return -(-w // 16) * -(-h // 16)
+
+
+def fitted_size(w, h):
+    """The size a picture of w x h must come out at: even, and inside the
+    4K box turned like the picture, its shape kept."""
+    box = FIT_BOX if w >= h else FIT_BOX[::-1]
+    f = min(1.0, box[0] / w, box[1] / h)
+    return int(w * f) // 2 * 2, int(h * f) // 2 * 2
 
 
 def make(folder, file_name, clip, pitch_measured, tags=None):
@@ -151,9 +300,12 @@ def source_facts(path):
     videos = [s for s in media.streams(info, "video")
               if not s.get("disposition", {}).get("attached_pic")]
     audios = media.streams(info, "audio")
-    facts = {"video": videos[0] if videos else None, "audio": audios[0] if audios else None}
+    facts = {"video": videos[0] if videos else None, "audio": audios[0] if audios else None,
+             "check": PICTURE_CHECKS.get(os.path.basename(path))}
     if audios:
         facts["audio_span"] = media.audio_span(path)
+    if facts["check"] == "combing":
+        facts["frame_times"] = media.frame_times(path)
     return facts
 
 
@@ -162,7 +314,8 @@ def measure(src, out, shift, pitch_measured):
     info = media.probe(out)
     got = {"format": info["format"]["format_name"],
            "video": [(s["codec_name"], s.get("profile"), s.get("pix_fmt"), s["width"], s["height"],
-                      s.get("color_transfer"))
+                      s.get("color_transfer"), s.get("color_primaries"), s.get("color_space"),
+                      s.get("level"))
                      for s in media.streams(info, "video")],
            "audio": [(s["codec_name"], int(s["sample_rate"]), s["channels"])
                      for s in media.streams(info, "audio")],
@@ -176,6 +329,15 @@ def measure(src, out, shift, pitch_measured):
         if pitch_measured:
             heard = media.pitch(media.steady_part(media.decode(out)))
             got["cents"] = media.cents(heard["fundamental"], media.FUNDAMENTAL * 2 ** (shift / 12))
+    if src["check"] == "bars" and got["video"]:
+        w, h, raw = media.picture_rgb(out, at=1.0, size=BARS_SIZE)
+        got["colour_error"] = media.colour_error(raw, bars_reference(1.0))
+    elif src["check"] == "combing" and got["video"]:
+        got["combing_px"] = media.combing(out)
+        got["frame_times"] = media.frame_times(out)
+    elif src["check"] == "grey" and got["video"]:
+        w, h, raw = media.picture_rgb(out)
+        got["grey_rgb"] = media.mean_rgb(raw, w, h)
     return got
 
 
@@ -186,18 +348,50 @@ def problems(src, got):
         wrong.append("not MP4: %s" % got["format"])
     v = src["video"]
     if v:
-        want = (v["width"] // 2 * 2, v["height"] // 2 * 2)
+        # Rotated pictures come out turned.
+        turned = any(abs(int(float(d.get("rotation", 0)))) == 90 for d in v.get("side_data_list", []))
+        want = fitted_size(*((v["height"], v["width"]) if turned else (v["width"], v["height"])))
         if len(got["video"]) != 1:
             wrong.append("video streams %r" % (got["video"],))
         else:
-            codec, profile, pix_fmt, w, h, _ = got["video"][0]
+            codec, profile, pix_fmt, w, h, transfer, primaries, space, level = got["video"][0]
             if codec != "h264" or profile not in media.PLAYABLE_PROFILES or pix_fmt != "yuv420p":
                 wrong.append("video %s %s %s" % (codec, profile, pix_fmt))
-            if (w, h) != want:
-                wrong.append("size %dx%d, want %dx%d" % ((w, h) + want))
-            # HDR keeps its labels (the picture is not tone-mapped).
-            if got["video"][0][5] != v.get("color_transfer"):
-                wrong.append("transfer %s, input %s" % (got["video"][0][5], v.get("color_transfer")))
+            rate = _rate(v.get("r_frame_rate"))
+            if _blocks(*want) * rate <= LEVEL_52_MACROBLOCKS:
+                if (w, h) != want:
+                    wrong.append("size %dx%d, want %dx%d" % ((w, h) + want))
+            # Too fast for level 5.2 at that size: smaller, its shape kept.
+            elif not (w < want[0] and h < want[1] and w % 2 == 0 and h % 2 == 0
+                      and abs(w / h - want[0] / want[1]) < 0.01
+                      and _blocks(w, h) * rate <= LEVEL_52_MACROBLOCKS):
+                wrong.append("size %dx%d at %g pictures a second, from %dx%d"
+                             % ((w, h, rate) + want))
+            if level is None or level > HIGHEST_LEVEL:
+                wrong.append("H.264 level %s" % level)
+            # HDR comes out mapped to SDR and labelled so; SDR keeps its labels.
+            hdr = v.get("color_transfer") in ("smpte2084", "arib-std-b67")
+            labels = (transfer, primaries, space) if hdr else (transfer,)
+            want_labels = ("bt709",) * 3 if hdr else (v.get("color_transfer"),)
+            if labels != want_labels:
+                wrong.append("labels %s, want %s" % ("/".join(map(str, labels)),
+                                                     "/".join(map(str, want_labels))))
+            if "colour_error" in got:
+                limit = HDR_ERROR if hdr else SDR_ERROR
+                mean, p90 = got["colour_error"]
+                if mean > limit[0] or p90 > limit[1]:
+                    wrong.append("colour error mean %.1f p90 %d, want at most %d/%d"
+                                 % (mean, p90, limit[0], limit[1]))
+            if got.get("combing_px", 0) > COMBING_PX:
+                wrong.append("combing %.1f px" % got["combing_px"])
+            if "frame_times" in got:
+                times, want_times = got["frame_times"], src["frame_times"]
+                off = max((abs(a - b) for a, b in zip(times, want_times)), default=0)
+                if len(times) != len(want_times) or off > FRAME_TIME_S:
+                    wrong.append("%d pictures, %d in the input; times off by up to %.3f s"
+                                 % (len(times), len(want_times), off))
+            if "grey_rgb" in got and max(got["grey_rgb"]) - min(got["grey_rgb"]) > GREY_SPREAD:
+                wrong.append("grey %s" % "/".join("%.0f" % c for c in got["grey_rgb"]))
     elif got["video"]:
         wrong.append("a video from a file with none: %r" % (got["video"],))
     a = src["audio"]
@@ -222,7 +416,15 @@ def summary(got):
     if got is None:
         return "-"
     v = got["video"][0] if got["video"] else None
-    parts = ["%s %s" % (v[1], v[2]) if v else "no video"]
+    parts = ["%s %s %dx%d level %s %s" % (v[1], v[2], v[3], v[4], v[8], v[5]) if v else "no video"]
+    if "colour_error" in got:
+        parts.append("colour error mean %.1f p90 %d" % got["colour_error"])
+    if "combing_px" in got:
+        parts.append("combing %.1f px" % got["combing_px"])
+    if "frame_times" in got:
+        parts.append("%d pictures" % len(got["frame_times"]))
+    if "grey_rgb" in got:
+        parts.append("grey %s" % "/".join("%.0f" % c for c in got["grey_rgb"]))
     if got["audio"]:
         parts.append("%s Hz" % got["audio"][0][1])
     if "cents" in got:
@@ -245,11 +447,7 @@ def arguments(line, source, ratio, output):
                 "libx264", "-preset", "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500",
                 "-bf", "0", "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
     import jobkit  # noqa: E402 (the line the program gives, kept there)
-    return ["-y", "-v", "error", "-stats", "-i", "file:" + source, "-map", "0:V:0?", "-map",
-            "0:a:0?", "-af", jobkit.AUDIO_FILTER % ratio, "-vf", jobkit.VIDEO_FILTER,
-            "-fps_mode", "passthrough", "-enc_time_base:v", "-1", "-vcodec", "libx264", "-preset",
-            "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500", "-bf", "0", "-c:a",
-            "libmp3lame", "-q:a", "4", "-map_metadata", "-1", "file:" + output]
+    return jobkit.converter_arguments(source, ratio, output)
 
 
 def convert(ffmpeg, line, source, shift, output):

@@ -12,9 +12,11 @@ count kept, the title tags gone; in every case the input byte for byte as it
 was and no other file in its folder.
 
 Then the kinds of files that a fixed line got wrong (tests/media/kinds.py):
-each plays everywhere (H.264 8-bit 4:2:0 in a common profile, the first real
-picture and the first audio track, a rate MP3 in MP4 takes), keeps its tune,
-its audio's length and start; a sync clip stays in sync at every shift from
+each plays everywhere (H.264 8-bit 4:2:0 in a common profile, level 5.2 at
+most, the first real picture and the first audio track, a rate MP3 in MP4
+takes), looks right on an ordinary screen (HDR mapped to SDR and labelled
+BT.709, interlaced pictures without combing, grey still grey, 8K inside 4K),
+keeps its tune, its audio's length and start; a sync clip stays in sync at every shift from
 -24 to +24 in five containers; an output name FFmpeg would read as a
 protocol or an NTFS stream is refused at the press, nothing written."""
 

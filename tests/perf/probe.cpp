@@ -480,7 +480,8 @@ int PingRuns(size_t samples, const std::wstring& exe, const std::wstring& cls,
 int DurationRuns(int runs, const std::wstring& converter, const std::wstring& clip) {
   for (int i = 0; i < runs; ++i) {
     const double t0 = NowMs();
-    const int64_t duration = ProbeDuration(converter, clip, L"");
+    PictureFacts picture;
+    const int64_t duration = ProbeDuration(converter, clip, L"", picture);
     printf("{\"kind\":\"duration\",\"run\":%d,\"wall_ms\":%.3f,\"duration_cs\":%lld}\n", i,
            NowMs() - t0, static_cast<long long>(duration));
     fflush(stdout);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "converter_line.h"
+
 namespace {
 
 TEST(PitchRatioText, Table) {
@@ -41,40 +43,7 @@ TEST(PitchRatioText, Table) {
   for (const auto& c : cases) EXPECT_EQ(PitchRatioText(c.shift), c.text) << c.shift;
 }
 
-TEST(BuildFFmpegCommandLine, WorkedExample) {
-  const std::wstring line = BuildFFmpegCommandLine(
-      {L"D:\\Musica\\Concerto live.mp4", L"D:\\Musica\\Concerto live_pitch_-3.mp4", -3});
-  EXPECT_EQ(
-      line,
-      L"ffmpeg.exe -y -v error -stats -i \"file:D:\\Musica\\Concerto live.mp4\" -map 0:V:0? "
-      L"-map 0:a:0? -af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|"
-      L"32000|24000|22050|16000,rubberband=pitch=0.840896:tempo=1\" -vf "
-      L"\"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:"
-      L"saturation=1.15,format=yuv420p\" -fps_mode passthrough -enc_time_base:v -1 -vcodec "
-      L"libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 "
-      L"-map_metadata -1 \"file:D:\\Musica\\Concerto live_pitch_-3.mp4\"");
-  EXPECT_EQ(line.size(), 529u);
-}
-
-// The fixed pieces of the line in order; the variable pieces sit between.
-// Together they are 444 characters long (checked against the built line
-// below); each path also gets its "file:" and two quotes.
-struct FixedPiece {
-  const wchar_t* text;
-};
-const FixedPiece kLead = {L"ffmpeg.exe -y -v error -stats -i "};
-const FixedPiece kAfterInput = {L" -map 0:V:0? -map 0:a:0? "};
-const FixedPiece kAudioFilter = {
-    L"-af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|"
-    L"16000,rubberband=pitch="};
-const FixedPiece kAfterRatio = {L":tempo=1\" "};
-const FixedPiece kVideoFilter = {
-    L"-vf \"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,hqdn3d=2:1:2:2,cas=0.6,"
-    L"eq=contrast=1.1:saturation=1.15,format=yuv420p\" "};
-const FixedPiece kFrameTiming = {L"-fps_mode passthrough -enc_time_base:v -1 "};
-const FixedPiece kVideoCodec = {
-    L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 "};
-const FixedPiece kAudioCodec = {L"-c:a libmp3lame -q:a 4 -map_metadata -1 "};
+const std::wstring kTemplate = kConverterLineTemplate;
 
 // Paths that need no escaping: only "file:" and the two added quotes
 // surround them.
@@ -86,7 +55,8 @@ const struct PlainRequest {
   std::wstring output;
   int32_t pitch;
 } kPlainRequests[] = {
-    {L"blanks", L"D:\\Musica\\Concerto live.mp4", L"D:\\Musica\\Concerto live_pitch_+1.mp4", 1},
+    {L"worked example", L"D:\\Musica\\Concerto live.mp4", L"D:\\Musica\\Concerto live_pitch_-3.mp4",
+     -3},
     {L"empty output", L"C:\\v.mp4", L"", -12},
     {L"accents", L"C:\\Canzoni\\Perch\u00e8 s\u00ec \u00e0 \u00f1.mkv", L"E:\\\u00c9t\u00e9.mkv",
      7},
@@ -96,47 +66,9 @@ const struct PlainRequest {
     {L"UNC, backslash inside", L"\\\\server\\share\\x\\y.wmv", L"\\\\server\\share\\y z.wmv", 240},
     {L"259 characters each", kLongPath, kLongPath, 239},
     {L"shell metacharacters", L"C:\\a & b ^ %PATH% (1).mp4", L"C:\\a | b > c.mp4", -159},
+    {L"placeholder-like names", L"C:\\{output}.mp4", L"C:\\{input} {ratio}.mp4", 1},
     {L"tab inside", L"C:\\a\tb.mp4", L"C:\\c\td.mp4", 5},
 };
-
-// Consumes `expected` at `pos` or reports where the line differs.
-::testing::AssertionResult Consume(const std::wstring& line, size_t& pos,
-                                   const std::wstring& expected, const char* what) {
-  if (line.compare(pos, expected.size(), expected) != 0) {
-    return ::testing::AssertionFailure() << what << " not found at offset " << pos;
-  }
-  pos += expected.size();
-  return ::testing::AssertionSuccess();
-}
-
-TEST(BuildFFmpegCommandLine, ElevenPiecesInOrderAndNothingElse) {
-  for (const auto& r : kPlainRequests) {
-    SCOPED_TRACE(r.label);
-    const std::wstring line = BuildFFmpegCommandLine({r.input, r.output, r.pitch});
-    size_t pos = 0;
-    EXPECT_TRUE(Consume(line, pos, kLead.text, "piece 1"));
-    EXPECT_TRUE(Consume(line, pos, L"\"file:" + r.input + L"\"", "quoted input"));
-    EXPECT_TRUE(Consume(line, pos, kAfterInput.text, "piece 3"));
-    EXPECT_TRUE(Consume(line, pos, kAudioFilter.text, "piece 4"));
-    EXPECT_TRUE(Consume(line, pos, PitchRatioText(r.pitch), "ratio"));
-    EXPECT_TRUE(Consume(line, pos, kAfterRatio.text, "piece 6"));
-    EXPECT_TRUE(Consume(line, pos, kVideoFilter.text, "piece 7"));
-    EXPECT_TRUE(Consume(line, pos, kFrameTiming.text, "piece 8"));
-    EXPECT_TRUE(Consume(line, pos, kVideoCodec.text, "piece 9"));
-    EXPECT_TRUE(Consume(line, pos, kAudioCodec.text, "piece 10"));
-    EXPECT_TRUE(Consume(line, pos, L"\"file:" + r.output + L"\"", "quoted output"));
-    EXPECT_EQ(pos, line.size()) << "text after the output path";
-  }
-}
-
-TEST(BuildFFmpegCommandLine, LengthIsFixedTextQuotesPathsAndRatio) {
-  for (const auto& r : kPlainRequests) {
-    SCOPED_TRACE(r.label);
-    const std::wstring line = BuildFFmpegCommandLine({r.input, r.output, r.pitch});
-    EXPECT_EQ(line.size(),
-              444 + 2 * 7 + r.input.size() + r.output.size() + PitchRatioText(r.pitch).size());
-  }
-}
 
 void ReplaceOnce(std::wstring& text, const std::wstring& from, const std::wstring& to) {
   const size_t at = text.find(from);
@@ -144,24 +76,93 @@ void ReplaceOnce(std::wstring& text, const std::wstring& from, const std::wstrin
   text.replace(at, from.size(), to);
 }
 
+// The template with a request's texts put in.
+std::wstring Filled(std::wstring line, const PlainRequest& r) {
+  // Last placeholder first, so that text already put in for one is never
+  // mistaken for an earlier placeholder.
+  ReplaceOnce(line, L"{output}", r.output);
+  ReplaceOnce(line, L"{ratio}", PitchRatioText(r.pitch));
+  ReplaceOnce(line, L"{input}", r.input);
+  return line;
+}
+
+// The text between the two quotes of the -vf option.
+std::wstring VideoFilterOf(const std::wstring& line) {
+  const size_t start = line.find(L"-vf \"");
+  if (start == std::wstring::npos) return L"";
+  const size_t end = line.find(L'"', start + 5);
+  return line.substr(start + 5, end - start - 5);
+}
+
 TEST(BuildFFmpegCommandLine, MatchesTemplateLine) {
-  const std::wstring templ =
-      L"ffmpeg.exe -y -v error -stats -i \"file:{input}\" -map 0:V:0? -map 0:a:0? -af "
-      L"\"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|16000,"
-      L"rubberband=pitch={ratio}:tempo=1\" -vf \"crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
-      L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15,format=yuv420p\" -fps_mode "
-      L"passthrough -enc_time_base:v -1 -vcodec libx264 -preset ultrafast -tune stillimage "
-      L"-crf 27 -g 500 -bf 0 -c:a libmp3lame -q:a 4 -map_metadata -1 \"file:{output}\"";
   for (const auto& r : kPlainRequests) {
     SCOPED_TRACE(r.label);
-    std::wstring expected = templ;
-    // Last placeholder first, so that text already put in for one is never
-    // mistaken for an earlier placeholder.
-    ReplaceOnce(expected, L"{output}", r.output);
-    ReplaceOnce(expected, L"{ratio}", PitchRatioText(r.pitch));
-    ReplaceOnce(expected, L"{input}", r.input);
-    EXPECT_EQ(BuildFFmpegCommandLine({r.input, r.output, r.pitch}), expected);
+    EXPECT_EQ(BuildFFmpegCommandLine({r.input, r.output, r.pitch}), Filled(kTemplate, r));
   }
+}
+
+// What the picture needs changes the -vf option, and labels a mapped HDR
+// picture; nothing else. The box's sides come from FitBox (tested below).
+TEST(BuildFFmpegCommandLine, PictureVariants) {
+  const std::wstring sdr4k =
+      L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
+      L"scale=w='min(iw,if(gt(ih,iw),2160,3840))':h='min(ih,if(gt(ih,iw),3840,2160))':"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
+      L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
+  const std::wstring sdr120 =
+      L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
+      L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
+      L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
+  const std::wstring pq =
+      L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
+      L"scale=w='min(iw,if(gt(ih,iw),2160,3840))':h='min(ih,if(gt(ih,iw),3840,2160))':"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
+      L"zscale=tin=smpte2084:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
+      L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
+      L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+      L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
+      L"1.15,format=yuv420p";
+  std::wstring pqBare = pq;
+  ReplaceOnce(pqBare, L"tin=smpte2084:", L"tin=smpte2084:min=bt2020nc:pin=bt2020:p=bt2020:");
+  const std::wstring hlg120 =
+      L"bwdif=mode=send_frame:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,"
+      L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
+      L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
+      L"zscale=tin=arib-std-b67:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
+      L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
+      L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+      L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
+      L"1.15,format=yuv420p";
+  const wchar_t* const labels = L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 ";
+  const struct {
+    const wchar_t* label;
+    PictureFacts picture;
+    const std::wstring& filter;
+    bool labelled;
+  } cases[] = {
+      {L"SDR, rate unknown", {ColourTransfer::kStandard, true, true, 0}, sdr4k, false},
+      {L"SDR 25 fps", {ColourTransfer::kStandard, true, true, 25}, sdr4k, false},
+      {L"SDR untagged", {ColourTransfer::kStandard, false, false, 25}, sdr4k, false},
+      {L"SDR 64 fps", {ColourTransfer::kStandard, true, true, 64}, sdr4k, false},
+      {L"SDR 120 fps", {ColourTransfer::kStandard, true, true, 120}, sdr120, false},
+      {L"PQ", {ColourTransfer::kPq, true, true, 23.98}, pq, true},
+      {L"PQ, only its transfer stated", {ColourTransfer::kPq, false, false, 25}, pqBare, true},
+      {L"HLG 120 fps", {ColourTransfer::kHlg, true, true, 120}, hlg120, true},
+  };
+  const PlainRequest& r = kPlainRequests[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ConversionRequest request{r.input, r.output, r.pitch};
+    request.picture = c.picture;
+    std::wstring expected = Filled(kTemplate, r);
+    const std::wstring standard = VideoFilterOf(expected);
+    ReplaceOnce(expected, standard, c.filter);
+    if (c.labelled) ReplaceOnce(expected, L"-fps_mode ", std::wstring(labels) + L"-fps_mode ");
+    EXPECT_EQ(BuildFFmpegCommandLine(request), expected);
+  }
+  // The plain line is the one every other test of the line expects.
+  EXPECT_EQ(VideoFilterOf(kTemplate), sdr4k);
 }
 
 TEST(BuildFFmpegCommandLine, EmptyOutputPathEndsInFileAlone) {
@@ -201,7 +202,8 @@ TEST(BuildFFmpegCommandLine, QuotesAndBackslashesBeforeThemAreEscaped) {
     // "file:" goes inside the quotes, before the path.
     const std::wstring quoted = std::wstring(L"\"file:") + (c.quoted + 1);
     const std::wstring asInput = BuildFFmpegCommandLine({c.path, L"C:\\o.mp4", 3});
-    const std::wstring head = kLead.text + quoted + kAfterInput.text;
+    const std::wstring lead = kTemplate.substr(0, kTemplate.find(L"\"file:{input}\""));
+    const std::wstring head = lead + quoted + L" -map ";
     EXPECT_EQ(asInput.substr(0, head.size()), head);
     const std::wstring asOutput = BuildFFmpegCommandLine({L"C:\\i.mp4", c.path, 3});
     const std::wstring tail = L"-map_metadata -1 " + quoted;

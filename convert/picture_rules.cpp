@@ -1,0 +1,130 @@
+#include "picture_rules.h"
+
+#include <charconv>
+#include <vector>
+
+namespace {
+
+constexpr long kLevel52MacroblocksPerSecond = 2073600;
+// Above this a stated rate is a clock's tick ("90k tbr"), not pictures.
+constexpr double kHighestPictureRate = 1000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The items of a stream line after "Video: ", split at the commas that are
+// not inside brackets: "hevc (Main 10) (hvc1 / 0x31637668)",
+// "yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive)",
+// "3840x2160 [SAR 1:1 DAR 16:9]", "59.94 fps", "59.94 tbr", ...
+std::vector<std::string> TopLevelItems(const std::string& text) {
+  std::vector<std::string> items(1);
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(' || c == '[') ++depth;
+    if ((c == ')' || c == ']') && depth > 0) --depth;
+    if (c == ',' && depth == 0) {
+      items.emplace_back();
+      if (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      continue;
+    }
+    items.back() += c;
+  }
+  return items;
+}
+
+// The pixel format's details, "(tv, bt2020nc/bt2020/arib-std-b67, ...)",
+// name the matrix, the primaries and the transfer. FFmpeg writes a single
+// name when all three are the same, which no HDR transfer shares with a
+// matrix.
+void ReadColours(const std::string& pixelFormat, PictureFacts& facts) {
+  const size_t open = pixelFormat.find('(');
+  if (open == std::string::npos) return;
+  const size_t close = pixelFormat.rfind(')');
+  const std::string inside = pixelFormat.substr(
+      open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+  for (const std::string& item : TopLevelItems(inside)) {
+    // The range ("tv", "pc") and the field order ("progressive", "top
+    // first") are the other items.
+    if (item == "tv" || item == "pc" || item == "progressive" ||
+        item.find(' ') != std::string::npos)
+      continue;
+    const size_t first = item.find('/');
+    const size_t last = item.rfind('/');
+    if (first == std::string::npos) {
+      facts.matrixStated = facts.primariesStated = true;
+      return;
+    }
+    if (first == last) return;
+    const std::string transfer = item.substr(last + 1);
+    if (transfer == "smpte2084") facts.transfer = ColourTransfer::kPq;
+    if (transfer == "arib-std-b67") facts.transfer = ColourTransfer::kHlg;
+    facts.matrixStated = item.compare(0, first, "unknown") != 0;
+    facts.primariesStated = item.compare(first + 1, last - first - 1, "unknown") != 0;
+    return;
+  }
+}
+
+// "29.97 fps", "25 tbr", "1k tbr" (FFmpeg writes thousands so); 0 when the
+// item is not that rate.
+double RateOf(const std::string& item, const char* unit) {
+  const std::string suffix = std::string(" ") + unit;
+  if (item.size() <= suffix.size() ||
+      item.compare(item.size() - suffix.size(), suffix.size(), suffix) != 0 || !IsDigit(item[0]))
+    return 0;
+  double value = 0;
+  const char* end = item.data() + item.size() - suffix.size();
+  const std::from_chars_result r = std::from_chars(item.data(), end, value);
+  if (r.ec != std::errc()) return 0;
+  if (r.ptr == end) return value;
+  if (r.ptr + 1 == end && *r.ptr == 'k') return value * 1000;
+  return 0;
+}
+
+}  // namespace
+
+PictureFacts ParsePictureFacts(const std::string& description) {
+  PictureFacts facts;
+  const size_t input = description.find("Input #0");
+  if (input == std::string::npos) return facts;
+  size_t pos = input;
+  while (pos < description.size()) {
+    size_t end = description.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = description.size();
+    const std::string line = description.substr(pos, end - pos);
+    pos = end + 1;
+    // Another input's description starts: the first one had no video.
+    if (line.rfind("Input #", 0) == 0 && line.rfind("Input #0", 0) != 0) break;
+    const size_t stream = line.find("Stream #0:");
+    const size_t video = line.find(": Video: ");
+    if (stream == std::string::npos || video == std::string::npos || video < stream) continue;
+    if (line.find("(attached pic)") != std::string::npos) continue;
+    const std::vector<std::string> items = TopLevelItems(line.substr(video + 9));
+    if (items.size() > 1) ReadColours(items[1], facts);
+    double average = 0;
+    double base = 0;
+    for (const std::string& item : items) {
+      if (average == 0) average = RateOf(item, "fps");
+      if (base == 0) base = RateOf(item, "tbr");
+    }
+    // The rate FFmpeg gives the encoder: the base rate, unless that is
+    // implausibly high beside a plausible average.
+    facts.frameRate = base > 0 && !(base > 210 && average > 0 && average < 70) ? base : average;
+    return facts;
+  }
+  return facts;
+}
+
+PictureBox FitBox(double frameRate) {
+  // 16 by 16 macroblocks; a side that is not a multiple of 16 takes a
+  // whole block more.
+  PictureBox box;
+  for (int blocks = 3840 / 16; blocks > 1; --blocks) {
+    box.longSide = blocks * 16;
+    box.shortSide = box.longSide * 9 / 16 / 2 * 2;
+    const long perFrame = static_cast<long>(blocks) * ((box.shortSide + 15) / 16);
+    if (frameRate <= 0 || frameRate > kHighestPictureRate ||
+        perFrame * frameRate <= kLevel52MacroblocksPerSecond)
+      break;
+  }
+  return box;
+}

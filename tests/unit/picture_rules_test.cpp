@@ -1,0 +1,225 @@
+#include "picture_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// What FFmpeg 7.1 writes for "ffmpeg -hide_banner -i file:<input>" before
+// it ends for want of an output, cut to the input's description.
+const char kHdr10[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:D:\\Video\\hdr10.mp4':\n"
+    "  Metadata:\n"
+    "    major_brand     : isom\n"
+    "    minor_version   : 512\n"
+    "    compatible_brands: isomiso2mp41\n"
+    "    encoder         : Lavf61.7.100\n"
+    "  Duration: 00:00:10.01, start: 0.000000, bitrate: 25012 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+    "bt2020nc/bt2020/smpte2084, progressive), 3840x2160 [SAR 1:1 DAR 16:9], 24820 kb/s, 23.98 "
+    "fps, 23.98 tbr, 24k tbn (default)\n"
+    "      Metadata:\n"
+    "        handler_name    : VideoHandler\n"
+    "        vendor_id       : [0][0][0][0]\n"
+    "      Side data:\n"
+    "        Mastering Display Metadata, has_primaries:1 has_luminance:1 r(0.7080,0.2920) "
+    "g(0.1700,0.7970) b(0.1310 0.0460) wp(0.3127, 0.3290) min_luminance=0.005000, "
+    "max_luminance=1000.000000\n"
+    "        Content Light Level Metadata, MaxCLL=1000, MaxFALL=400\n"
+    "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp, 192 "
+    "kb/s (default)\n"
+    "      Metadata:\n"
+    "        handler_name    : SoundHandler\n"
+    "        vendor_id       : [0][0][0][0]\n"
+    "At least one output file must be specified\n";
+
+const char kHlg[] =
+    "Input #0, matroska,webm, from 'file:C:\\Video\\hlg.mkv':\n"
+    "  Metadata:\n"
+    "    ENCODER         : Lavf61.7.100\n"
+    "  Duration: 00:00:02.00, start: 0.000000, bitrate: 2121 kb/s\n"
+    "  Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/arib-std-b67, "
+    "progressive), 1920x1080 [SAR 1:1 DAR 16:9], 50 fps, 50 tbr, 1k tbn\n"
+    "      Metadata:\n"
+    "        ENCODER         : Lavc61.19.101 libx265\n"
+    "        DURATION        : 00:00:02.000000000\n"
+    "  Stream #0:1: Audio: aac (LC), 48000 Hz, stereo, fltp\n"
+    "At least one output file must be specified\n";
+
+// A phone's Dolby Vision (profile 8.4) whose base layer is HLG, the sound
+// track and the phone's data track around it; turned for portrait.
+const char kPhoneDolbyVision[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Users\\anna\\Videos\\IMG_0412.MOV':\n"
+    "  Metadata:\n"
+    "    major_brand     : qt  \n"
+    "    minor_version   : 0\n"
+    "    compatible_brands: qt  \n"
+    "    creation_time   : 2024-06-01T17:42:10.000000Z\n"
+    "    com.apple.quicktime.make: Apple\n"
+    "    com.apple.quicktime.model: iPhone 15\n"
+    "  Duration: 00:00:12.43, start: 0.000000, bitrate: 10340 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+    "bt2020nc/bt2020/arib-std-b67), 1920x1080, 10080 kb/s, 29.98 fps, 30 tbr, 600 tbn (default)\n"
+    "      Metadata:\n"
+    "        creation_time   : 2024-06-01T17:42:10.000000Z\n"
+    "        handler_name    : Core Media Video\n"
+    "        vendor_id       : [0][0][0][0]\n"
+    "        encoder         : HEVC\n"
+    "      Side data:\n"
+    "        DOVI configuration record: version: 1.0, profile: 8, level: 4, rpu flag: 1, el "
+    "flag: 0, bl flag: 1, compatibility id: 4\n"
+    "        displaymatrix: rotation of -90.00 degrees\n"
+    "        Ambient Viewing Environment, ambient_illuminance=314.000000, "
+    "ambient_light_x=0.312700, ambient_light_y=0.329000\n"
+    "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, stereo, fltp, 159 "
+    "kb/s (default)\n"
+    "  Stream #0:2[0x3](und): Data: none (mebx / 0x7862656D), 0 kb/s (default)\n"
+    "At least one output file must be specified\n";
+
+const char kSdr[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\clip.mp4':\n"
+    "  Duration: 00:00:08.00, start: 0.000000, bitrate: 367 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709, "
+    "progressive), 1920x1080 [SAR 1:1 DAR 16:9], 231 kb/s, 25 fps, 25 tbr, 12800 tbn (default)\n"
+    "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, stereo, fltp, 128 "
+    "kb/s (default)\n";
+
+// A camcorder's 1080i, with nothing said of its colour.
+const char kUntagged[] =
+    "Input #0, mpegts, from 'file:E:\\AVCHD\\00001.MTS':\n"
+    "  Duration: 00:00:01.04, start: 1.400000, bitrate: 6202 kb/s\n"
+    "  Program 1 \n"
+    "  Stream #0:0[0x1011]: Video: h264 (High) (HDMV / 0x564D4448), yuv420p(top first), "
+    "1920x1080 [SAR 1:1 DAR 16:9], 25 fps, 50 tbr, 90k tbn\n"
+    "  Stream #0:1[0x1100]: Audio: ac3 (AC-3 / 0x332D4341), 48000 Hz, stereo, fltp, 256 kb/s\n";
+
+const char kNoVideo[] =
+    "Input #0, wav, from 'file:C:\\Audio\\nota.wav':\n"
+    "  Duration: 00:00:08.00, bitrate: 128 kb/s\n"
+    "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 8000 Hz, 1 channels, s16, 128 "
+    "kb/s\n";
+
+// An HDR video after its cover: the cover's colour and rate are not the
+// video's.
+const char kCoverFirst[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\con copertina.mp4':\n"
+    "  Duration: 00:00:02.00, start: 0.000000, bitrate: 3313 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: mjpeg (Baseline) (jpeg / 0x6765706A), yuvj420p(pc, "
+    "bt470bg/unknown/unknown), 600x600 [SAR 1:1 DAR 1:1], 90k tbr, 90k tbn (attached pic)\n"
+    "  Stream #0:1[0x2](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+    "bt2020nc/bt2020/smpte2084), 1280x720, 3000 kb/s, 59.94 fps, 59.94 tbr, 60k tbn (default)\n";
+
+// An SDR cover and no video: nothing to map.
+const char kCoverOnly[] =
+    "Input #0, mp3, from 'file:C:\\Musica\\brano.mp3':\n"
+    "  Duration: 00:00:08.05, start: 0.025057, bitrate: 130 kb/s\n"
+    "  Stream #0:0: Audio: mp3 (mp3float), 44100 Hz, stereo, fltp, 128 kb/s\n"
+    "  Stream #0:1: Video: mjpeg (Baseline), yuvj444p(pc, bt470bg/unknown/unknown), 300x300 "
+    "[SAR 1:1 DAR 1:1], 90k tbr, 90k tbn (attached pic)\n";
+
+// A slow-motion clip whose base rate is odd beside its average: FFmpeg
+// tells the encoder the average.
+const char kOddBaseRate[] =
+    "Input #0, matroska,webm, from 'file:C:\\Video\\vfr.webm':\n"
+    "  Duration: 00:00:03.00, start: 0.000000, bitrate: 801 kb/s\n"
+    "  Stream #0:0: Video: vp9 (Profile 0), yuv420p(tv, bt709/unknown/unknown, progressive), "
+    "3840x2160, SAR 1:1 DAR 16:9, 30 fps, 1k tbr, 1k tbn (default)\n";
+
+// HDR10 whose stream states its transfer alone.
+const char kPqTransferOnly[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\pq.mp4':\n"
+    "  Duration: 00:00:01.00, start: 0.000000, bitrate: 577 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+    "unknown/unknown/smpte2084, progressive), 640x360 [SAR 1:1 DAR 16:9], 573 kb/s, 25 fps, 25 "
+    "tbr, 12800 tbn (default)\n";
+
+const char kHighRate[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\120.mp4':\n"
+    "  Duration: 00:00:01.00, start: 0.000000, bitrate: 90113 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+    "bt2020nc/bt2020/arib-std-b67), 3840x2160, 90100 kb/s, 119.88 fps, 120 tbr, 600 tbn "
+    "(default)\n";
+
+TEST(ParsePictureFacts, ProbeTexts) {
+  const struct {
+    const char* label;
+    const char* text;
+    ColourTransfer transfer;
+    bool matrixStated;
+    bool primariesStated;
+    double frameRate;
+  } cases[] = {
+      {"HDR10", kHdr10, ColourTransfer::kPq, true, true, 23.98},
+      {"HLG", kHlg, ColourTransfer::kHlg, true, true, 50},
+      {"phone Dolby Vision, HLG base", kPhoneDolbyVision, ColourTransfer::kHlg, true, true, 30},
+      {"SDR", kSdr, ColourTransfer::kStandard, true, true, 25},
+      {"untagged 1080i", kUntagged, ColourTransfer::kStandard, false, false, 50},
+      {"no video", kNoVideo, ColourTransfer::kStandard, false, false, 0},
+      {"cover first", kCoverFirst, ColourTransfer::kPq, true, true, 59.94},
+      {"cover only", kCoverOnly, ColourTransfer::kStandard, false, false, 0},
+      {"odd base rate", kOddBaseRate, ColourTransfer::kStandard, true, false, 30},
+      {"PQ, its transfer alone", kPqTransferOnly, ColourTransfer::kPq, false, false, 25},
+      {"4K at 120", kHighRate, ColourTransfer::kHlg, true, true, 120},
+      {"probe failed", "file:C:\\x.mp4: No such file or directory\n", ColourTransfer::kStandard,
+       false, false, 0},
+      {"empty", "", ColourTransfer::kStandard, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const PictureFacts facts = ParsePictureFacts(c.text);
+    EXPECT_EQ(facts.transfer, c.transfer);
+    EXPECT_EQ(facts.matrixStated, c.matrixStated);
+    EXPECT_EQ(facts.primariesStated, c.primariesStated);
+    EXPECT_DOUBLE_EQ(facts.frameRate, c.frameRate);
+  }
+}
+
+// A description cut anywhere (the probe keeps its first 64 KiB) never
+// reads past its end, and what it gives is either nothing or the whole
+// text's answer.
+TEST(ParsePictureFacts, CutAnywhere) {
+  const std::string whole = kPhoneDolbyVision;
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    const PictureFacts facts = ParsePictureFacts(whole.substr(0, n));
+    EXPECT_TRUE(facts.transfer == ColourTransfer::kStandard ||
+                facts.transfer == ColourTransfer::kHlg)
+        << n;
+  }
+}
+
+TEST(ParsePictureFacts, ASecondInputIsNotTheFirst) {
+  const std::string text = std::string(kNoVideo) + "Input #1, mov, from 'b.mp4':\n" +
+                           "  Stream #1:0: Video: hevc, yuv420p10le(tv, bt2020nc/bt2020/smpte2084)"
+                           ", 1280x720, 25 fps, 25 tbr, 1k tbn\n";
+  EXPECT_EQ(ParsePictureFacts(text).transfer, ColourTransfer::kStandard);
+}
+
+// Macroblocks of 16x16 pixels, as H.264 counts them.
+long Macroblocks(int side) { return (side + 15) / 16; }
+
+TEST(FitBox, LargestBoxWithinLevel52) {
+  // Measured with x264 (ultrafast): 3840x2160 takes level 5.1 at 30 fps,
+  // 5.2 at 60 and 6.0 at 120.
+  EXPECT_EQ(FitBox(0).longSide, 3840);
+  EXPECT_EQ(FitBox(0).shortSide, 2160);
+  for (double rate : {23.976, 25.0, 30.0, 50.0, 60.0, 64.0, 1000.5, 90000.0}) {
+    EXPECT_EQ(FitBox(rate).longSide, 3840) << rate;
+    EXPECT_EQ(FitBox(rate).shortSide, 2160) << rate;
+  }
+  for (double rate : {64.1, 90.0, 119.88, 120.0, 240.0, 960.0, 1000.0}) {
+    SCOPED_TRACE(rate);
+    const PictureBox box = FitBox(rate);
+    EXPECT_LT(box.longSide, 3840);
+    EXPECT_EQ(box.shortSide % 2, 0);
+    EXPECT_NEAR(static_cast<double>(box.longSide) / box.shortSide, 16.0 / 9, 0.01);
+    EXPECT_LE(Macroblocks(box.longSide) * Macroblocks(box.shortSide) * rate, 2073600.0);
+    // A block wider would be too much.
+    const int wider = box.longSide + 16;
+    EXPECT_GT(Macroblocks(wider) * Macroblocks(wider * 9 / 16 / 2 * 2) * rate, 2073600.0);
+  }
+  EXPECT_EQ(FitBox(120).longSide, 2784);
+  EXPECT_EQ(FitBox(120).shortSide, 1566);
+}
+
+}  // namespace
