@@ -210,11 +210,12 @@ class RealConverterTest(FailureCase):
                     # FFmpeg's own reason, below the message.
                     said = planted.boxes(app)[-1]["text"][len(MSG_F[0]):]
                     self.assertIn("rubberband", said)
-                    # The claimed file was opened for writing and closed by
-                    # FFmpeg before the program removed it.
+                    # The program claimed the file, and removed it after the
+                    # failure (FFmpeg 7.1 refuses the pitch before it opens
+                    # its output, so only the claim wrote it).
                     events = watch.events(name)
                 self.assertIn("delete", events)
-                self.assertIn("close_write", events[:events.index("delete")], events)
+                self.assertIn("create", events[:events.index("delete")], events)
                 self.assertEqual(os.listdir(media), ["tone clip.mp4"])
                 self.assertEqual(sha256(clip), clip_sha, "input changed")
 
