@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Builds the program and the FFmpeg bridge, then runs the program under Wine
-# with the machine's own FFmpeg standing in for ffmpeg.exe. Without a display
-# it runs on a private virtual display and saves a screenshot.
+# Builds the program and the converter that ships with it, then runs the
+# program under Wine with that ffmpeg.exe beside it, as a user has them.
+# Without a display it runs on a private virtual display and saves a
+# screenshot.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
 bash scripts/bootstrap.sh
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target QuirnBrivane qb_ffmpeg_bridge
+cmake --build --preset windows -j "$(nproc)" --target QuirnBrivane
+# The machine's own FFmpeg is too old for the program's line; the shipped
+# one is built once (see converter/README.md), then copied from its cache.
+bash converter/build.sh
 
-# The program looks for ffmpeg.exe beside itself first: put the bridge's stub
-# there. Wine loads the stub's code from the folder that WINEDLLPATH names.
+# The program looks for ffmpeg.exe beside itself first.
 rundir=$root/build/run
 mkdir -p "$rundir"
-cp build/windows/QuirnBrivane.exe build/windows/bridge/ffmpeg.exe "$rundir/"
-export WINEDLLPATH=$root/build/windows/bridge
+cp build/windows/QuirnBrivane.exe build/converter/ffmpeg.exe "$rundir/"
 
 export WINEPREFIX=$root/build/wineprefix-run
 export WINEDEBUG=-all
