@@ -76,33 +76,45 @@ class EdgeCase(jobkit.JobTestCase):
 
 class CloseAtTheEndTest(EdgeCase):
     def test_close_as_the_converter_ends(self):
-        b = self.bench
         late = []
         for n, delay in enumerate(CLOSE_DELAYS_MS):
             with self.subTest(delay_ms=delay):
-                gate, end = self.gate("end %d" % n), os.path.join(self.work, "ended %d" % n)
-                out = os.path.join(self.work, "end out %d.mp4" % n)
-                app, w, d, folder = self.start("end app %d" % n, exit=0,
-                                               wait_file=win_path(gate), end_file=win_path(end))
-                w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
-                w.press()
-                self.assertEqual(len(d.wait_records(1)), 1, "converter not started")
-                open(gate, "w").close()
-                seen, posted = b.post_on_file(win_path(end), delay / 1000.0, app.hwnd,
-                                              bench.WM_CLOSE)
-                self.assertEqual(app.wait(timeout=30), 0)
-                boxes = planted.boxes(app)
-                after = [(r["caption"], r["tick"] - posted) for r in boxes if r["tick"] >= posted]
+                app = None
+                try:
+                    app, after = self.close_at_the_end(n, delay)
+                finally:
+                    if app:
+                        self.bench.end(app)
                 late.append(len(after))
-                print("\nclose %d ms after the converter's end (posted %d ms after it): %d "
-                      "box(es) before the close, %d after %r" % (
-                          delay, posted - seen, len(boxes) - len(after), len(after), after),
-                      file=sys.stderr)
                 self.assertEqual(after, [], "a box appeared after the close")
-                # What a box shown before the close said: the job's success.
-                self.assertTrue(all(r["caption"] == MSG_E[1] for r in boxes), boxes)
-        print("closes that met a box after them: %d of %d" % (sum(late), len(late)),
-              file=sys.stderr)
+        print("closes that met a box after them: %d of %d" % (sum(1 for x in late if x),
+                                                              len(late)), file=sys.stderr)
+
+    def close_at_the_end(self, n, delay):
+        """One close delay ms after the converter's end; returns the app and
+        the boxes asked for or shown after the close was posted."""
+        b = self.bench
+        gate, end = self.gate("end %d" % n), os.path.join(self.work, "ended %d" % n)
+        out = os.path.join(self.work, "end out %d.mp4" % n)
+        app, w, d, folder = self.start("end app %d" % n, exit=0, wait_file=win_path(gate),
+                                       end_file=win_path(end))
+        w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
+        w.press()
+        self.assertEqual(len(d.wait_records(1)), 1, "converter not started")
+        open(gate, "w").close()
+        seen, posted = b.post_on_file(win_path(end), delay / 1000.0, app.hwnd, bench.WM_CLOSE)
+        self.assertEqual(app.wait(timeout=30), 0)
+        asked = planted.boxes(app)
+        shown = planted.calls(app, "MessageBoxShown")
+        after = ([("asked", r["caption"], r["tick"] - posted) for r in asked
+                  if r["tick"] >= posted] +
+                 [("shown", r["tick"] - posted) for r in shown if r["tick"] >= posted])
+        print("\nclose %d ms after the converter's end (posted at %d ms): %d box(es) asked, "
+              "%d shown, after the close: %r" % (delay, posted - seen, len(asked), len(shown),
+                                                 after), file=sys.stderr)
+        # What a box asked for before the close said: the job's success.
+        self.assertTrue(all(r["caption"] == MSG_E[1] for r in asked), asked)
+        return app, after
 
 
 class CloseDuringProbeTest(EdgeCase):
@@ -140,40 +152,50 @@ class SessionEndTest(EdgeCase):
     CASES = [("log-off", ENDSESSION_LOGOFF), ("shutdown", 0)]
 
     def test_session_ends_during_a_job(self):
-        b = self.bench
         for name, reason in self.CASES:
             with self.subTest(name):
-                gate = self.gate(name)
-                end = os.path.join(self.work, "ended " + name)
-                out = os.path.join(self.work, "%s out.mp4" % name)
-                app, w, d, folder = self.start(name + " app", exit=0, wait_file=win_path(gate),
-                                               end_file=win_path(end))
-                w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
-                w.press()
-                recs = d.wait_records(1)
-                self.assertEqual(len(recs), 1, "converter not started")
-                pid = recs[0]["pid"]
-                self.assertTrue(os.path.isfile(out))
-                # What Windows sends each top-level window: may the session
-                # end, then that it does.
-                asked = b.send(app.hwnd, WM_QUERYENDSESSION, 0, reason, timeout=10)
-                self.assertEqual((asked["ok"], asked["result"]), (True, 1), asked)
-                t0 = time.monotonic()
-                ended = b.send(app.hwnd, WM_ENDSESSION, 1, reason, timeout=20)
-                took = time.monotonic() - t0
-                self.assertTrue(ended["ok"], ended)
-                print("\n%s: WM_ENDSESSION answered after %.2f s" % (name, took),
-                      file=sys.stderr)
-                # Windows may end the process as soon as the answer comes.
-                self.assertGone(pid, out)
-                time.sleep(1.0)
-                self.assertEqual(planted.boxes(app), [], "a box during the session's end")
-                b.terminate(app.win_pid)
-                app.wait(timeout=20)
-                open(gate, "w").close()
-                time.sleep(OUTLIVED_S)
-                self.assertFalse(os.path.exists(end), "the converter outlived the session")
-                self.assertFalse(os.path.exists(out), "the output came back")
+                app = None
+                try:
+                    app = self.session_ends(name, reason)
+                finally:
+                    if app and app.running:
+                        self.bench.call("terminate", app.win_pid, check=False)
+                        app.wait(timeout=20)
+
+    def session_ends(self, name, reason):
+        b = self.bench
+        gate = self.gate(name)
+        end = os.path.join(self.work, "ended " + name)
+        out = os.path.join(self.work, "%s out.mp4" % name)
+        app, w, d, folder = self.start(name + " app", exit=0, wait_file=win_path(gate),
+                                       end_file=win_path(end))
+        w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
+        w.press()
+        recs = d.wait_records(1)
+        self.assertEqual(len(recs), 1, "converter not started")
+        pid = recs[0]["pid"]
+        self.assertTrue(os.path.isfile(out))
+        # What Windows sends each top-level window: may the session end, then
+        # that it does.
+        asked = b.send(app.hwnd, WM_QUERYENDSESSION, 0, reason, timeout=10)
+        self.assertEqual((asked["ok"], asked["result"]), (True, 1), asked)
+        t0 = time.monotonic()
+        ended = b.send(app.hwnd, WM_ENDSESSION, 1, reason, timeout=20)
+        took = time.monotonic() - t0
+        self.assertTrue(ended["ok"], ended)
+        print("\n%s: WM_ENDSESSION answered after %.2f s" % (name, took), file=sys.stderr)
+        # Windows may end the process as soon as the answer comes.
+        self.assertGone(pid, out)
+        time.sleep(1.0)
+        self.assertEqual(planted.boxes(app), [], "a box during the session's end")
+        if app.running:
+            b.call("terminate", app.win_pid, check=False)
+        app.wait(timeout=20)
+        open(gate, "w").close()
+        time.sleep(OUTLIVED_S)
+        self.assertFalse(os.path.exists(end), "the converter outlived the session")
+        self.assertFalse(os.path.exists(out), "the output came back")
+        return app
 
     def test_session_end_called_off(self):
         # Another program refused: WM_ENDSESSION comes with FALSE, and the

@@ -38,6 +38,14 @@ class EdgeProgressCase(ProgressCase):
         cls.double = jobkit.Double(cls.folder)
         cls.W = win_path(cls.folder)
 
+    def settle(self, w, gate, out):
+        """Lets the job end, whatever a check said, so the next can start."""
+        open(gate, "w").close()
+        w.wait_boxes()
+        w.close_boxes()
+        if os.path.exists(out):
+            os.remove(out)
+
     def gate(self, name):
         path = os.path.join(self.work, "gate-" + name)
         if os.path.exists(path):
@@ -57,26 +65,29 @@ class CatchUpTest(EdgeProgressCase):
             ("a line every 20 ms, then quiet", dict(say=burst, say_every_ms=20,
                                                     duration="00:00:20.00"), None, 75, 2.8),
         ]
+        self.double.clear()
+        app, w = self.start(self.folder)
         for n, (name, settings, first, last, writing) in enumerate(cases):
             with self.subTest(name):
-                self.double.clear()
-                app, w = self.start(self.folder)
+                self.double.clear_log()
                 gate = self.gate("catch up %d" % n)
                 self.double.set(wait_file=win_path(gate), **settings)
-                w.request(self.W + "\\in.mp4", 3, self.W + "\\catch up %d.mp4" % n)
+                out = os.path.join(self.folder, "catch up %d.mp4" % n)
+                before = len(self.progress_posts(app))
+                w.request(self.W + "\\in.mp4", 3, win_path(out))
                 w.press()
-                seen = self.texts_until(w, lambda texts: "%" in texts[-1])
-                if first is not None:
-                    self.assertEqual(seen[-1][1], PLAIN + " %d%%" % first)
-                time.sleep(writing + CATCH_UP_S)
-                text = self.bench.text(w.progress)
-                ticks = [r["tick"] for r in self.progress_posts(app)]
-                print("\n%s: the label read %r after the last line; %d posts %r" % (
-                    name, text, len(ticks), [t - ticks[0] for t in ticks]), file=sys.stderr)
-                self.assertEqual(text, PLAIN + " %d%%" % last)
-                self.finish(w, gate)
-                self.end(app)
-                os.remove(os.path.join(self.folder, "catch up %d.mp4" % n))
+                try:
+                    seen = self.texts_until(w, lambda texts: "%" in texts[-1])
+                    if first is not None:
+                        self.assertEqual(seen[-1][1], PLAIN + " %d%%" % first)
+                    time.sleep(writing + CATCH_UP_S)
+                    text = self.bench.text(w.progress)
+                    ticks = [r["tick"] for r in self.progress_posts(app)[before:]]
+                    print("\n%s: the label read %r after the last line; %d posts at %r ms" % (
+                        name, text, len(ticks), [t - ticks[0] for t in ticks]), file=sys.stderr)
+                    self.assertEqual(text, PLAIN + " %d%%" % last)
+                finally:
+                    self.settle(w, gate, out)
 
     def test_shown_within_200_ms(self):
         # A report held back for the rate goes out as soon as the rate allows.

@@ -207,14 +207,30 @@ HWND WINAPI FakeCreateWindowExW(DWORD exStyle, LPCWSTR cls, LPCWSTR title, DWORD
                              instance, param);
 }
 
-// Logged when the box is asked for and again when it is closed.
+// The moment a box of the program's first becomes active, as it is shown:
+// what the user sees comes then, not at the call.
+LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    wchar_t cls[16] = {};
+    GetClassNameW(box, cls, 16);
+    if (std::wcscmp(cls, L"#32770") == 0)
+      Log("\"call\":\"MessageBoxShown\",\"box\":" + Handle(box) +
+          ",\"tick\":" + Number(GetTickCount64()));
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Logged when the box is asked for, when it is shown and when it is closed.
 int WINAPI FakeMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   const std::string what = "\"owner\":" + Handle(owner) + ",\"type\":" + Number(type) +
                            ",\"text\":" + Json(text ? text : L"") +
                            ",\"caption\":" + Json(caption ? caption : L"");
   Log("\"call\":\"MessageBoxW\",\"phase\":\"open\"," + what +
       ",\"tick\":" + Number(GetTickCount64()));
+  HHOOK watch = SetWindowsHookExW(WH_CBT, WatchBoxes, nullptr, GetCurrentThreadId());
   const int answer = realMessageBoxW(owner, text, caption, type);
+  if (watch) UnhookWindowsHookEx(watch);
   Log("\"call\":\"MessageBoxW\",\"phase\":\"closed\",\"answer\":" + std::to_string(answer) + "," +
       what + ",\"tick\":" + Number(GetTickCount64()));
   return answer;
