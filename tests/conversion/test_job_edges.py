@@ -53,6 +53,13 @@ class EdgeCase(jobkit.JobTestCase):
         d = jobkit.Double(folder)
         d.clear()
         d.set(**settings)
+        # The bench finds a program by its window class: one whose process
+        # has just ended may take a moment to lose its window.
+        try:
+            bench.wait_until(lambda: not self.bench.toplevels(bench.MAIN_CLASS), 10, 0.05,
+                             what="the windows of earlier programs to go")
+        except bench.BenchError:
+            self.fail("windows left: %r" % self.bench.toplevels(bench.MAIN_CLASS))
         app = planted.launch(self.bench, exe=os.path.join(folder, "QuirnBrivane.exe"),
                              faults=faults)
         self.addCleanup(self.bench.end, app)
@@ -79,42 +86,42 @@ class CloseAtTheEndTest(EdgeCase):
         late = []
         for n, delay in enumerate(CLOSE_DELAYS_MS):
             with self.subTest(delay_ms=delay):
-                app = None
-                try:
-                    app, after = self.close_at_the_end(n, delay)
-                finally:
-                    if app:
-                        self.bench.end(app)
+                after = self.close_at_the_end(n, delay)
                 late.append(len(after))
                 self.assertEqual(after, [], "a box appeared after the close")
         print("closes that met a box after them: %d of %d" % (sum(1 for x in late if x),
                                                               len(late)), file=sys.stderr)
 
     def close_at_the_end(self, n, delay):
-        """One close delay ms after the converter's end; returns the app and
-        the boxes asked for or shown after the close was posted."""
+        """One close delay ms after the converter's end; returns when boxes
+        were shown after the close was posted (ms after it)."""
         b = self.bench
         gate, end = self.gate("end %d" % n), os.path.join(self.work, "ended %d" % n)
         out = os.path.join(self.work, "end out %d.mp4" % n)
         app, w, d, folder = self.start("end app %d" % n, exit=0, wait_file=win_path(gate),
                                        end_file=win_path(end))
-        w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
-        w.press()
-        self.assertEqual(len(d.wait_records(1)), 1, "converter not started")
-        open(gate, "w").close()
-        seen, posted = b.post_on_file(win_path(end), delay / 1000.0, app.hwnd, bench.WM_CLOSE)
-        self.assertEqual(app.wait(timeout=30), 0)
+        try:
+            w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
+            w.press()
+            self.assertEqual(len(d.wait_records(1)), 1, "converter not started")
+            open(gate, "w").close()
+            seen, posted = b.post_on_file(win_path(end), delay / 1000.0, app.hwnd,
+                                          bench.WM_CLOSE)
+            self.assertEqual(app.wait(timeout=30), 0)
+        finally:
+            if app.running:
+                b.end(app)
         asked = planted.boxes(app)
         shown = planted.calls(app, "MessageBoxShown")
-        after = ([("asked", r["caption"], r["tick"] - posted) for r in asked
-                  if r["tick"] >= posted] +
-                 [("shown", r["tick"] - posted) for r in shown if r["tick"] >= posted])
-        print("\nclose %d ms after the converter's end (posted at %d ms): %d box(es) asked, "
-              "%d shown, after the close: %r" % (delay, posted - seen, len(asked), len(shown),
-                                                 after), file=sys.stderr)
+        # What the user sees is the box shown; one asked for may still be
+        # given up before it shows.
+        after = [r["tick"] - posted for r in shown if r["tick"] >= posted]
+        print("\nclose %d ms after the converter's end (posted at %d ms): boxes asked at %r, "
+              "shown at %r ms" % (delay, posted - seen, [r["tick"] - seen for r in asked],
+                                  [r["tick"] - seen for r in shown]), file=sys.stderr)
         # What a box asked for before the close said: the job's success.
         self.assertTrue(all(r["caption"] == MSG_E[1] for r in asked), asked)
-        return app, after
+        return after
 
 
 class CloseDuringProbeTest(EdgeCase):
@@ -154,21 +161,21 @@ class SessionEndTest(EdgeCase):
     def test_session_ends_during_a_job(self):
         for name, reason in self.CASES:
             with self.subTest(name):
-                app = None
+                gate = self.gate(name)
+                end = os.path.join(self.work, "ended " + name)
+                started = self.start(name + " app", exit=0, wait_file=win_path(gate),
+                                     end_file=win_path(end))
                 try:
-                    app = self.session_ends(name, reason)
+                    self.session_ends(name, reason, started, gate, end)
                 finally:
-                    if app and app.running:
-                        self.bench.call("terminate", app.win_pid, check=False)
-                        app.wait(timeout=20)
+                    if started[0].running:
+                        self.bench.call("terminate", started[0].win_pid, check=False)
+                        started[0].wait(timeout=20)
 
-    def session_ends(self, name, reason):
+    def session_ends(self, name, reason, started, gate, end):
         b = self.bench
-        gate = self.gate(name)
-        end = os.path.join(self.work, "ended " + name)
+        app, w, d, folder = started
         out = os.path.join(self.work, "%s out.mp4" % name)
-        app, w, d, folder = self.start(name + " app", exit=0, wait_file=win_path(gate),
-                                       end_file=win_path(end))
         w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
         w.press()
         recs = d.wait_records(1)
@@ -195,7 +202,6 @@ class SessionEndTest(EdgeCase):
         time.sleep(OUTLIVED_S)
         self.assertFalse(os.path.exists(end), "the converter outlived the session")
         self.assertFalse(os.path.exists(out), "the output came back")
-        return app
 
     def test_session_end_called_off(self):
         # Another program refused: WM_ENDSESSION comes with FALSE, and the

@@ -37,8 +37,8 @@
 //
 // Every SetThreadExecutionState is logged with its flags and what it
 // returned, so that a test can tell when the program keeps the computer
-// awake. Message boxes and posts are logged with GetTickCount64, which is
-// the same clock in every process of the machine.
+// awake. Message boxes (asked for, shown, closed) and posts are logged with
+// GetTickCount64, which is the same clock in every process of the machine.
 //
 // Every PostMessageW of a private message (WM_APP and above) and every
 // RegisterWindowMessageW is logged too, so that a test can name a job's
@@ -207,15 +207,15 @@ HWND WINAPI FakeCreateWindowExW(DWORD exStyle, LPCWSTR cls, LPCWSTR title, DWORD
                              instance, param);
 }
 
-// The moment a box of the program's first becomes active, as it is shown:
+// The moment a box is shown (WM_SHOWWINDOW, sent as it becomes visible):
 // what the user sees comes then, not at the call.
 LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    HWND box = reinterpret_cast<HWND>(wParam);
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && sent->message == WM_SHOWWINDOW && sent->wParam) {
     wchar_t cls[16] = {};
-    GetClassNameW(box, cls, 16);
+    GetClassNameW(sent->hwnd, cls, 16);
     if (std::wcscmp(cls, L"#32770") == 0)
-      Log("\"call\":\"MessageBoxShown\",\"box\":" + Handle(box) +
+      Log("\"call\":\"MessageBoxShown\",\"box\":" + Handle(sent->hwnd) +
           ",\"tick\":" + Number(GetTickCount64()));
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -228,7 +228,7 @@ int WINAPI FakeMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
                            ",\"caption\":" + Json(caption ? caption : L"");
   Log("\"call\":\"MessageBoxW\",\"phase\":\"open\"," + what +
       ",\"tick\":" + Number(GetTickCount64()));
-  HHOOK watch = SetWindowsHookExW(WH_CBT, WatchBoxes, nullptr, GetCurrentThreadId());
+  HHOOK watch = SetWindowsHookExW(WH_CALLWNDPROC, WatchBoxes, nullptr, GetCurrentThreadId());
   const int answer = realMessageBoxW(owner, text, caption, type);
   if (watch) UnhookWindowsHookEx(watch);
   Log("\"call\":\"MessageBoxW\",\"phase\":\"closed\",\"answer\":" + std::to_string(answer) + "," +
