@@ -341,14 +341,14 @@ std::wstring Filler(const wchar_t* form, DWORD kb) {
 void DescribeInput(const Settings& s, const std::wstring& input) {
   std::wstring text;
   if (!s.duration.empty())
-    text = L"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + input +
-           L"':\n  Metadata:\n    major_brand     : isom\n" +
-           Filler(L"    comment%05u     : ........................................\n", s.probeHeadKb) +
-           L"  Duration: " + s.duration +
-           L", start: 0.000000, bitrate: 1000 kb/s\n  Stream #0:0[0x1](und): Video: h264 "
-           L"(High), yuv420p, 640x360, 25 fps\n" +
-           Filler(L"  Stream #0:%05u(und): Subtitle: mov_text (tx3g), 0 kb/s......\n",
-                  s.probeTailKb);
+    text =
+        L"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + input +
+        L"':\n  Metadata:\n    major_brand     : isom\n" +
+        Filler(L"    comment%05u     : ........................................\n", s.probeHeadKb) +
+        L"  Duration: " + s.duration +
+        L", start: 0.000000, bitrate: 1000 kb/s\n  Stream #0:0[0x1](und): Video: h264 "
+        L"(High), yuv420p, 640x360, 25 fps\n" +
+        Filler(L"  Stream #0:%05u(und): Subtitle: mov_text (tx3g), 0 kb/s......\n", s.probeTailKb);
   WriteError(text + L"At least one output file must be specified\n");
 }
 
