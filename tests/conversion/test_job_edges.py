@@ -86,15 +86,18 @@ class CloseAtTheEndTest(EdgeCase):
         late = []
         for n, delay in enumerate(CLOSE_DELAYS_MS):
             with self.subTest(delay_ms=delay):
-                after = self.close_at_the_end(n, delay)
+                before, after = self.close_at_the_end(n, delay)
                 late.append(len(after))
                 self.assertEqual(after, [], "a box appeared after the close")
         print("closes that met a box after them: %d of %d" % (sum(1 for x in late if x),
                                                               len(late)), file=sys.stderr)
+        # A close that comes well after the end finds the result shown.
+        before, after = self.close_at_the_end(len(CLOSE_DELAYS_MS), 1000)
+        self.assertEqual((len(before), after), (1, []))
 
     def close_at_the_end(self, n, delay):
         """One close delay ms after the converter's end; returns when boxes
-        were shown after the close was posted (ms after it)."""
+        were shown before and after the close was posted (ms from it)."""
         b = self.bench
         gate, end = self.gate("end %d" % n), os.path.join(self.work, "ended %d" % n)
         out = os.path.join(self.work, "end out %d.mp4" % n)
@@ -115,13 +118,14 @@ class CloseAtTheEndTest(EdgeCase):
         shown = planted.calls(app, "MessageBoxShown")
         # What the user sees is the box shown; one asked for may still be
         # given up before it shows.
+        before = [r["tick"] - posted for r in shown if r["tick"] < posted]
         after = [r["tick"] - posted for r in shown if r["tick"] >= posted]
         print("\nclose %d ms after the converter's end (posted at %d ms): boxes asked at %r, "
               "shown at %r ms" % (delay, posted - seen, [r["tick"] - seen for r in asked],
                                   [r["tick"] - seen for r in shown]), file=sys.stderr)
         # What a box asked for before the close said: the job's success.
         self.assertTrue(all(r["caption"] == MSG_E[1] for r in asked), asked)
-        return after
+        return before, after
 
 
 class CloseDuringProbeTest(EdgeCase):
