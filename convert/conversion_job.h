@@ -1,18 +1,29 @@
-// One conversion: start checks, busy state, the converter on a worker
-// thread, and the report of its result.
+// A conversion job: what its worker owns while it runs and brings back with
+// the result, and the one settling of the output claimed for it.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
+#include <atomic>
+#include <string>
 
-void RunFFmpegThread();
-DWORD WINAPI RunFFmpegProcess(LPVOID job);
-void BlinkProgressText();
-void FinishConversion(uint32_t resultCode, LPARAM report);
-// When the program ends with workers that did not finish in time (held in
-// the converter search, or by a converter that would not end): removes the
-// outputs claimed for them, unless a worker has settled its own.
-void RemoveOutputsOfStuckJobs();
-// Whether a message's lParam names a job that has not reported its result.
-bool IsRunningJob(LPARAM report);
+#include "command_line.h"
+#include "output_claim.h"
+
+// The request taken when the button was pressed, the claimed output, the
+// folder the output was resolved in, and the window that receives the
+// result. It comes back with the result, with the converter's last lines.
+struct ConversionJob {
+  ConversionRequest request;
+  OutputClaim claim;
+  std::wstring currentDir;
+  HWND window = nullptr;
+  std::wstring converterLines;
+  // Whoever sets it first keeps or removes the claim: the worker, or the
+  // program's end when the worker takes too long.
+  std::atomic<bool> claimSettled{false};
+};
+
+// Keeps the claimed output (`keep`) or removes it, unless the other side has
+// settled it already. Any thread may call it.
+void SettleClaim(ConversionJob& job, bool keep);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "conversion_job.h"
 #include "converter_job.h"
+#include "job_registry.h"
 
 namespace {
 
@@ -15,6 +15,21 @@ constexpr DWORD kWorkersWaitMs = 5000;
 std::vector<HANDLE> workers;
 
 bool Ended(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
+
+// One wait takes at most MAXIMUM_WAIT_OBJECTS handles, so the workers are
+// waited for in batches, all within the one limit. False when it ran out.
+bool WaitForWorkers(DWORD limitMs) {
+  const ULONGLONG deadline = GetTickCount64() + limitMs;
+  for (size_t first = 0; first < workers.size(); first += MAXIMUM_WAIT_OBJECTS) {
+    const size_t count = std::min<size_t>(workers.size() - first, MAXIMUM_WAIT_OBJECTS);
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    if (WaitForMultipleObjects(static_cast<DWORD>(count), &workers[first], TRUE, left) ==
+        WAIT_TIMEOUT)
+      return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -33,7 +48,5 @@ void StopConversions() {
   StopConverters();
   // A worker whose converter has ended removes a failed output and posts to
   // a window that is gone, which nobody sees.
-  const DWORD count = static_cast<DWORD>(std::min<size_t>(workers.size(), MAXIMUM_WAIT_OBJECTS));
-  if (WaitForMultipleObjects(count, workers.data(), TRUE, kWorkersWaitMs) == WAIT_TIMEOUT)
-    RemoveOutputsOfStuckJobs();
+  if (!WaitForWorkers(kWorkersWaitMs)) RemoveOutputsOfStuckJobs();
 }

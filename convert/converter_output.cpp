@@ -1,5 +1,6 @@
 #include "converter_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -72,12 +73,31 @@ bool IsProgressLine(const std::string& line) {
 }
 
 void KeepOutputTail(std::string& tail, const char* data, size_t size) {
+  bool cut = false;
+  char lastCut = 0;
   if (size >= kKeptOutputBytes) {
+    if (size > kKeptOutputBytes) {
+      cut = true;
+      lastCut = data[size - kKeptOutputBytes - 1];
+    } else if (!tail.empty()) {
+      cut = true;
+      lastCut = tail.back();
+    }
     tail.assign(data + size - kKeptOutputBytes, kKeptOutputBytes);
-    return;
+  } else {
+    tail.append(data, size);
+    if (tail.size() > kKeptOutputBytes) {
+      const size_t count = tail.size() - kKeptOutputBytes;
+      cut = true;
+      lastCut = tail[count - 1];
+      tail.erase(0, count);
+    }
   }
-  tail.append(data, size);
-  if (tail.size() > kKeptOutputBytes) tail.erase(0, tail.size() - kKeptOutputBytes);
+  // A cut inside a line leaves only its end, such as "bitrate=... speed=2x"
+  // of a progress line: it goes too, unless no line ends in what is kept.
+  if (!cut || lastCut == '\r' || lastCut == '\n') return;
+  const size_t end = tail.find_first_of("\r\n");
+  if (end != std::string::npos) tail.erase(0, end + 1);
 }
 
 std::wstring ConverterReportLines(const std::string& output) {
@@ -87,6 +107,8 @@ std::wstring ConverterReportLines(const std::string& output) {
     size_t end = output.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = output.size();
     std::string line = output.substr(pos, end - pos);
+    // A NUL would end the text where the message box reads it.
+    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
     if (!IsBlank(line) && !IsProgressLine(line)) lines.push_back(std::move(line));
     pos = end + 1;
   }

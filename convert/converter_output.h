@@ -14,10 +14,12 @@ constexpr size_t kShownChars = 1000;
 // for sound only), rewritten in place with carriage returns.
 bool IsProgressLine(const std::string& line);
 
-// Appends a chunk of output, keeping only its last kKeptOutputBytes.
+// Appends a chunk of output, keeping only its last kKeptOutputBytes, from
+// the start of a line: where that cuts a line, its rest goes too (unless no
+// line ends in what is kept).
 void KeepOutputTail(std::string& tail, const char* data, size_t size);
 
-// The last lines of the output, decoded from UTF-8, without FFmpeg's
-// progress lines and blank lines: at most kShownLines lines and about
+// The last lines of the output, decoded from UTF-8, without NUL bytes,
+// FFmpeg's progress lines and blank lines: at most kShownLines lines and about
 // kShownChars characters, joined by line breaks. Empty when nothing is left.
 std::wstring ConverterReportLines(const std::string& output);

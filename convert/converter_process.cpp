@@ -42,8 +42,10 @@ void ReadToEnd(HANDLE pipe, std::string& output, const ConverterWatch& watch) {
 }
 
 // Windows' own text for why the converter could not be started, in the
-// user's language, as UTF-8 in place of the converter's output: the report
-// shows it below its message as it shows what a converter wrote.
+// user's language, with the error's number beside it as Windows programs
+// write it ("Access is denied. (5)"), as UTF-8 in place of the converter's
+// output: the report shows it below its message as it shows what a
+// converter wrote.
 uint32_t NotStarted(DWORD error, std::string& output) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -55,6 +57,8 @@ uint32_t NotStarted(DWORD error, std::string& output) {
   // Texts such as "%1 is not a valid Win32 application." name the program.
   for (size_t at = reason.find(L"%1"); at != std::wstring::npos; at = reason.find(L"%1", at))
     reason.replace(at, 2, L"ffmpeg.exe");
+  // The number is what a search or a support page finds, in any language.
+  reason += (reason.empty() ? L"(" : L" (") + std::to_wstring(error) + L")";
   const int size = WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
                                        nullptr, 0, nullptr, nullptr);
   output.assign(static_cast<size_t>(size), '\0');

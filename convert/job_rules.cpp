@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "texts.h"
+
 namespace {
 
 wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
@@ -101,6 +103,5 @@ std::wstring ResultCodeText(uint32_t code) {
 }
 
 std::wstring FailureCodeText(uint32_t code) {
-  return L"La conversione non è riuscita: ffmpeg è terminato con il codice " +
-         ResultCodeText(code) + L".";
+  return kFailureCodeStart + ResultCodeText(code) + kFailureCodeEnd;
 }

@@ -1,24 +1,15 @@
-// The worker's side of a job's progress: the input's duration, learnt from
-// a short run of the converter before the conversion, and the progress
-// lines read while the conversion runs, posted to the window.
+// The worker's side of a job's progress: the progress lines read while the
+// conversion runs, posted to the window.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
 
 #include "progress_rules.h"
 
-// A probe that has not ended by then is ended: the conversion never waits
-// longer for it.
-constexpr DWORD kProbeLimitMs = 3000;
 // The window hears of the progress at most this often.
 constexpr ULONGLONG kProgressPostMs = 200;
-
-// The duration of the input as the converter reads it, or kUnknownTime.
-int64_t ProbeDuration(const std::wstring& converter, const std::wstring& inputPath,
-                      const std::wstring& currentDir);
 
 // What the worker keeps between chunks of the converter's output.
 struct ProgressFeed {

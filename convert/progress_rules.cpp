@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "converter_output.h"
+#include "texts.h"
 
 namespace {
 
@@ -11,7 +12,6 @@ namespace {
 // some other line, and is not kept whole.
 constexpr size_t kLongestProgressLine = 1024;
 constexpr uint32_t kMostSecondsPacked = 0xFFFFFF - 1;
-constexpr wchar_t kLabelText[] = L"Codifica in corso...";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -148,14 +148,14 @@ bool UnpackProgress(uint64_t packed, ProgressReport& report) {
 std::wstring TimeLeftText(int64_t seconds) {
   const int64_t s = std::max<int64_t>(seconds, 1);
   const int64_t fives = (s + 4) / 5 * 5;
-  if (fives < 60) return L"circa " + std::to_wstring(fives) + L" s";
+  if (fives < 60) return kTimeLeftStart + std::to_wstring(fives) + kSecondsEnd;
   int64_t minutes = (s + 30) / 60;
   if (minutes > 10) minutes = (minutes + 2) / 5 * 5;
-  return L"circa " + std::to_wstring(minutes) + L" min";
+  return kTimeLeftStart + std::to_wstring(minutes) + kMinutesEnd;
 }
 
 std::wstring ProgressLabelText(const ProgressReport& report) {
-  std::wstring text = kLabelText;
+  std::wstring text = kProgressLabelText;
   if (report.percent < 0) return text;
   text += L" " + std::to_wstring(report.percent) + L"%";
   if (report.secondsLeft >= 0) text += L" (" + TimeLeftText(report.secondsLeft) + L")";

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the converter: a static, stripped ffmpeg.exe for 64-bit Windows made
 # from Debian's sources pinned in converter/recipes/ with Debian's mingw-w64
-# toolchain. A result made before from the same recipes and toolchain is
-# copied from the cache instead. Every result, built or cached, must match
-# the SHA-256 recorded in converter/ffmpeg.exe.sha256.
+# toolchain. Each component is cached under its own key (lib.sh): a result
+# made before from the same recipe, patches and toolchain is copied from the
+# cache instead of built. Every ffmpeg.exe, built or cached, must match the
+# SHA-256 recorded in converter/ffmpeg.exe.sha256.
 #   bash converter/build.sh [--output DIR] [--rebuild] [--record] [--jobs N]
 #     --output DIR  where ffmpeg.exe goes (default: build/converter)
-#     --rebuild     build even when the cache holds this recipe's result
+#     --rebuild     build every component even when the cache holds it
 #     --record      record the result's SHA-256 and toolchain as expected
 #     --jobs N      parallel jobs (default: every core)
 # Cache: $QB_CACHE_DIR, else $XDG_CACHE_HOME/quirn-brivane, else
@@ -14,6 +15,8 @@
 set -euo pipefail
 # shellcheck source=converter/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=converter/component.sh
+source "$QB_CONVERTER_DIR/component.sh"
 
 output=$QB_REPO_DIR/build/converter
 rebuild=0 record=0 jobs=$(nproc)
@@ -39,8 +42,11 @@ clock() {
 }
 
 command -v "$QB_HOST-gcc" >/dev/null || qb_die "$QB_HOST-gcc is missing (run scripts/bootstrap.sh)"
-key=$(qb_cache_key)
-result=$QB_CACHE/converter/$key
+QB_TOOLCHAIN_NOW=$(qb_toolchain_versions)
+declare -A keys
+for c in "${QB_COMPONENTS[@]}"; do keys[$c]=$(qb_component_key "$c"); done
+key=${keys[ffmpeg]}
+result=$(qb_component_cache ffmpeg "$key")
 mkdir -p "$QB_CACHE/converter"
 # A second build of the same recipe waits for the first and takes its result.
 exec 8>"$QB_CACHE/converter/$key.lock"
@@ -64,6 +70,19 @@ if [ "$rebuild" = 0 ] && [ -f "$result/ffmpeg.exe" ]; then
   exit 0
 fi
 
+# The libraries FFmpeg's key holds, built unless the cache has them.
+libraries=() to_build=()
+for c in "${QB_COMPONENTS[@]}"; do
+  [ "$c" = ffmpeg ] && continue
+  libraries+=("$c")
+  if [ "$rebuild" = 1 ] || [ ! -f "$(qb_component_cache "$c" "${keys[$c]}")/done" ]; then
+    to_build+=("$c")
+  else
+    qb_say "cached: $c ${keys[$c]}"
+  fi
+done
+to_build+=(ffmpeg)
+
 work=${QB_CONVERTER_WORK:-$QB_CACHE/work/$key}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -71,12 +90,13 @@ work=$(cd "$work" && pwd)
 # there is ever removed.
 clean_work() {
   local entry
-  for entry in prefix logs timings.txt ffmpeg-configure.args cross.ini "${QB_COMPONENTS[@]}"; do
+  for entry in prefix stage logs timings.txt ffmpeg-configure.args "${QB_COMPONENTS[@]}"; do
     rm -rf "${work:?}/$entry"
+    rm -f "${work:?}/$entry.cross.ini"
   done
 }
 clean_work
-mkdir -p "$work/prefix/lib/pkgconfig" "$work/logs"
+mkdir -p "$work/prefix" "$work/stage" "$work/logs"
 : >"$work/timings.txt"
 
 source_date_epoch=$(qb_recipe_get ffmpeg recipe_source_date_epoch)
@@ -85,32 +105,10 @@ source_date_epoch=$(qb_recipe_get ffmpeg recipe_source_date_epoch)
 # The libraries' FFmpeg switches follow FFmpeg's own.
 {
   qb_recipe_get ffmpeg recipe_configure
-  for c in "${QB_COMPONENTS[@]}"; do
-    [ "$c" = ffmpeg ] || qb_recipe_get "$c" recipe_configure
-  done
+  for c in "${libraries[@]}"; do qb_recipe_get "$c" recipe_configure; done
 } >"$work/ffmpeg-configure.args"
 
-cat >"$work/cross.ini" <<EOF
-[binaries]
-c = '$QB_HOST-gcc'
-cpp = '$QB_HOST-g++'
-ar = '$QB_HOST-ar'
-strip = '$QB_HOST-strip'
-windres = '$QB_HOST-windres'
-pkg-config = 'pkg-config'
-nasm = 'nasm'
-
-[properties]
-pkg_config_libdir = '$work/prefix/lib/pkgconfig'
-
-[host_machine]
-system = 'windows'
-cpu_family = 'x86_64'
-cpu = 'x86_64'
-endian = 'little'
-EOF
-
-steps=$((${#QB_COMPONENTS[@]} + 2))
+steps=$((${#to_build[@]} + 2))
 
 ticker() {
   local name=$1 t0=$2 s=
@@ -146,66 +144,32 @@ run_step() {
   qb_say "      $name done in $(clock "$t0")"
 }
 
-build_component() {
-  local c=$1 file sha dsc='' orig='' recipe_patches=()
-  set -euo pipefail
-  # shellcheck disable=SC1090
-  source "$(qb_recipe "$c")"
-  # shellcheck disable=SC2154
-  for entry in "${recipe_files[@]}"; do
-    read -r file sha <<<"$entry"
-    qb_verify_source "$file" "$sha"
-    case $file in
-      *.dsc) dsc=$file ;;
-      *.orig.tar.*.asc) ;;
-      *.orig.tar.*) orig=$file ;;
-    esac
-  done
-  local tree=$work/$c
-  if [ -n "$dsc" ]; then
-    # dpkg-source checks the files against the .dsc and applies Debian's patches.
-    dpkg-source --no-copy -x "$QB_SOURCES/$dsc" "$tree"
-  else
-    mkdir -p "$tree"
-    tar -xf "$QB_SOURCES/$orig" -C "$tree" --strip-components=1 --no-same-owner
-  fi
-  cd "$tree"
-  # Our own changes, after Debian's: plain -p1 patches that must apply exactly.
-  local p
-  for p in "${recipe_patches[@]}"; do
-    patch -p1 --forward --fuzz=0 --no-backup-if-mismatch <"$QB_CONVERTER_DIR/patches/$p"
-  done
-  if [ -n "${recipe_source_date_epoch:-}" ]; then
-    local stamp
-    stamp=$(dpkg-parsechangelog -l debian/changelog -STimestamp)
-    [ "$stamp" = "$recipe_source_date_epoch" ] ||
-      qb_die "recipe_source_date_epoch is $recipe_source_date_epoch, the changelog says $stamp"
-  fi
-
-  export QB_HOST QB_JOBS=$jobs QB_WORK=$work QB_PREFIX=$work/prefix QB_CROSS_FILE=$work/cross.ini
-  export PKG_CONFIG_LIBDIR=$work/prefix/lib/pkgconfig
-  unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
-  unset MAKEFLAGS MFLAGS MAKELEVEL
-  export SOURCE_DATE_EPOCH=$source_date_epoch LC_ALL=C TZ=UTC
-  # Build scripts that ask git for a version must not find the project's repository.
-  export GIT_CEILING_DIRECTORIES=$work
-  umask 022
-  set -x
-  recipe_build
-  set +x
-
-  # FFmpeg reads the .pc files with a relative PKG_CONFIG_LIBDIR: no absolute
-  # path of this work tree may reach its build.
-  local pc
-  for pc in "$QB_PREFIX"/lib/pkgconfig/*.pc; do
-    [ -f "$pc" ] || continue
-    # shellcheck disable=SC2016
-    sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$pc"
-    if grep -n "$work" "$pc"; then qb_die "$pc still names $work"; fi
-  done
+# A library: built into a prefix of its own, which then goes into the cache
+# under the library's key, with its log.
+library_step() {
+  local c=$1 stage=$work/stage/$1 cached tmp
+  qb_build_component "$c" "$work" "$stage" "$jobs" "$source_date_epoch"
+  cached=$(qb_component_cache "$c" "${keys[$c]}")
+  tmp=$cached.$$
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  cp -a "$stage" "$tmp/prefix"
+  cp "$work/logs/$c.log" "$tmp/build.log"
+  touch "$tmp/done"
+  rm -rf "$cached"
+  mv "$tmp" "$cached"
 }
 
-fetch_step() { qb_fetch_sources; }
+# FFmpeg: built against every library's cached prefix, put together.
+ffmpeg_step() {
+  local c
+  for c in "${libraries[@]}"; do
+    cp -a "$(qb_component_cache "$c" "${keys[$c]}")/prefix/." "$work/prefix/"
+  done
+  qb_build_component ffmpeg "$work" "$work/prefix" "$jobs" "$source_date_epoch"
+}
+
+fetch_step() { qb_fetch_sources "${to_build[@]}"; }
 
 # Windows' own DLLs; anything else would have to ship beside ffmpeg.exe.
 system_dlls="kernel32.dll msvcrt.dll user32.dll advapi32.dll bcrypt.dll ws2_32.dll
@@ -234,12 +198,16 @@ check_step() {
   echo "configure: $(strings -a "$exe" | grep -m1 -e '--target-os=mingw32')"
 }
 
-qb_say "building ffmpeg.exe from Debian's sources in $work with $jobs jobs"
-qb_say "a first build takes half an hour or more; later ones come from the cache"
+qb_say "building ${to_build[*]} from Debian's sources in $work with $jobs jobs"
+qb_say "a first build takes about 25 minutes on two cores; later ones come from the cache"
 run_step 1 sources fetch_step
 n=2
-for c in "${QB_COMPONENTS[@]}"; do
-  run_step "$n" "$c" build_component "$c"
+for c in "${to_build[@]}"; do
+  if [ "$c" = ffmpeg ]; then
+    run_step "$n" ffmpeg ffmpeg_step
+  else
+    run_step "$n" "$c" library_step "$c"
+  fi
   n=$((n + 1))
 done
 run_step "$n" check check_step
@@ -269,10 +237,14 @@ for c in "${QB_COMPONENTS[@]}"; do
     printf '%s %s %s %s %s\n' "$pkg" "$ver" "$suite" "$file" "$sha"
   done
 done >"$tmp/sources.txt"
-for step in sources "${QB_COMPONENTS[@]}" check; do
+# The log of this run; a library taken from the cache was logged when it was built.
+for step in sources "${to_build[@]}" check; do
   printf '===== %s =====\n' "$step"
   cat "$work/logs/$step.log"
 done >"$tmp/build.log"
+for c in "${libraries[@]}"; do
+  printf '%s %s\n' "$c" "${keys[$c]}"
+done >"$tmp/components.txt"
 rm -rf "$result"
 mv "$tmp" "$result"
 qb_say "built in $(clock); kept in $result"

@@ -1,12 +1,13 @@
 # shellcheck shell=bash disable=SC2034
 # Shared by build.sh and source-bundle.sh: the component list, the toolchain,
-# the cache layout, fetching and checking Debian's sources. Sourced, not run.
+# the cache keys and layout, fetching and checking Debian's sources. Sourced,
+# not run.
 
 QB_CONVERTER_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 QB_REPO_DIR=$(cd "$QB_CONVERTER_DIR/.." && pwd)
 
 # Build order: each library before FFmpeg, which links them all.
-QB_COMPONENTS=(zlib lame rubberband x264 dav1d ffmpeg)
+QB_COMPONENTS=(zlib lame rubberband x264 dav1d zimg ffmpeg)
 
 # The Debian packages whose versions decide the bytes of ffmpeg.exe.
 QB_TOOLCHAIN=(
@@ -14,6 +15,7 @@ QB_TOOLCHAIN=(
   gcc-mingw-w64-x86-64-posix-runtime gcc-mingw-w64-base
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev mingw-w64-common
   nasm meson ninja-build pkgconf make dpkg-dev
+  autoconf automake libtool
 )
 
 QB_HOST=x86_64-w64-mingw32
@@ -50,17 +52,44 @@ qb_toolchain_versions() {
   done
 }
 
-# The cache key: every file that decides the build (recipes with their pinned
-# hashes, our patches, the build script) and the toolchain versions.
-qb_cache_key() {
+# A component's cache key: its recipe (which pins its sources by SHA-256),
+# its own patches, the shared build step (component.sh) and the toolchain;
+# FFmpeg's also holds the keys of the libraries it links. An edit of
+# FFmpeg's patches rebuilds FFmpeg alone; build.sh and lib.sh, which only
+# run the build, are in no key.
+qb_component_key() {
+  local c=$1 p other
+  if [ -z "${QB_TOOLCHAIN_NOW:-}" ]; then
+    QB_TOOLCHAIN_NOW=$(qb_toolchain_versions) || exit 1
+  fi
   {
-    local f
-    for f in "$QB_CONVERTER_DIR/build.sh" "$QB_CONVERTER_DIR/lib.sh" \
-             "$QB_CONVERTER_DIR"/recipes/*.sh "$QB_CONVERTER_DIR"/patches/*.patch; do
-      printf '%s %s\n' "${f#"$QB_CONVERTER_DIR"/}" "$(qb_sha256 "$f")"
-    done
-    qb_toolchain_versions
+    printf 'component %s\n' "$c"
+    printf 'recipe %s\n' "$(qb_sha256 "$(qb_recipe "$c")")"
+    while read -r p; do
+      [ -n "$p" ] || continue
+      printf 'patch %s %s\n' "$p" "$(qb_sha256 "$QB_CONVERTER_DIR/patches/$p")"
+    done < <(qb_recipe_get "$c" recipe_patches)
+    printf 'build %s\n' "$(qb_sha256 "$QB_CONVERTER_DIR/component.sh")"
+    printf '%s\n' "$QB_TOOLCHAIN_NOW"
+    if [ "$c" = ffmpeg ]; then
+      for other in "${QB_COMPONENTS[@]}"; do
+        [ "$other" = ffmpeg ] || printf 'links %s %s\n' "$other" "$(qb_component_key "$other")"
+      done
+    fi
   } | sha256sum | cut -c1-20
+}
+
+# The key of ffmpeg.exe: FFmpeg's, which holds every other.
+qb_cache_key() { qb_component_key ffmpeg; }
+
+# Where a component's result is cached: FFmpeg's as before (ffmpeg.exe and
+# its notes), each library's installed prefix apart.
+qb_component_cache() {
+  if [ "$1" = ffmpeg ]; then
+    printf '%s/converter/%s\n' "$QB_CACHE" "$2"
+  else
+    printf '%s/components/%s-%s\n' "$QB_CACHE" "$1" "$2"
+  fi
 }
 
 # apt with a private configuration: only deb-src entries, lists and cache of
@@ -130,13 +159,14 @@ EOF
     qb_die "apt-get update of the private source list failed"
 }
 
-# Puts every pinned file of every component into the sources folder, checked
-# against its pinned SHA-256. A file that cannot be had or does not match
-# stops everything, named.
+# Puts every pinned file of the components named (all by default) into the
+# sources folder, checked against its pinned SHA-256. A file that cannot be
+# had or does not match stops everything, named.
 qb_fetch_sources() {
   mkdir -p "$QB_SOURCES"
-  local c entry file sha missing=()
-  for c in "${QB_COMPONENTS[@]}"; do
+  local c entry file sha missing=() components=("$@")
+  [ ${#components[@]} -gt 0 ] || components=("${QB_COMPONENTS[@]}")
+  for c in "${components[@]}"; do
     while read -r file sha; do
       [ -n "$file" ] || continue
       if [ -f "$QB_SOURCES/$file" ] && [ "$(qb_sha256 "$QB_SOURCES/$file")" = "$sha" ]; then
@@ -147,7 +177,7 @@ qb_fetch_sources() {
   done
   [ ${#missing[@]} -gt 0 ] || return 0
 
-  local tmp uris uri size listed package version suite
+  local tmp uris uri size listed package version suite held
   qb_apt_update
   tmp=$(mktemp -d)
   # Whatever stops the fetch, no half-made download is left behind.
@@ -157,9 +187,14 @@ qb_fetch_sources() {
     package=$(qb_recipe_get "$c" recipe_package)
     version=$(qb_recipe_get "$c" recipe_version)
     suite=$(qb_recipe_get "$c" recipe_suite)
+    held=$(qb_index_versions "$package" "$suite")
+    if ! printf '%s\n' "$held" | grep -qxF -- "$version"; then
+      rm -rf "$tmp"
+      qb_missing_pin "$file" "$package" "$version" "$suite" "$held"
+    fi
     # --print-uris lists what the index holds, even for files no longer served.
     uris=$(cd "$tmp" && apt-get "${QB_APT_OPTS[@]}" -qq source --print-uris \
-             -t "$suite" "$package=$version" 2>/dev/null) ||
+             "$package=$version" 2>/dev/null) ||
       fail "$package $version ($suite) is not in Debian's source index"
     read -r uri _ size listed < <(printf '%s\n' "$uris" | awk -v f="$file" '$2 == f')
     uri=${uri//\'/}
@@ -174,6 +209,47 @@ qb_fetch_sources() {
     mv "$tmp/$file" "$QB_SOURCES/$file"
   done
   rm -rf "$tmp"
+}
+
+# The versions of a source package Debian's index holds for one suite, one a
+# line (from the private source list).
+qb_index_versions() {
+  local package=$1 suite=$2
+  apt-cache "${QB_APT_OPTS[@]}" madison "$package" 2>/dev/null |
+    awk -F' [|] ' -v s="$suite/" '$3 ~ ("[ ]" s) {gsub(/ /, "", $2); print $2}'
+}
+
+# A pinned version Debian has replaced (a security update does that): its
+# files cannot be had from the archive any more, but they are in the
+# converter source zip of every release.
+qb_missing_pin() {
+  local file=$1 package=$2 version=$3 suite=$4 held=$5 now
+  if [ -n "$held" ]; then
+    now="it now holds $package $(printf '%s\n' "$held" | paste -sd, - | sed 's/,/, /g') for $suite"
+  else
+    now="it now holds no $package for $suite"
+  fi
+  {
+    printf 'converter: error: %s is no longer in Debian'"'"'s source index: the recipe pins %s %s (%s); %s.\n' \
+      "$file" "$package" "$version" "$suite" "$now"
+    printf 'converter: Build from the release'"'"'s converter source zip instead\n'
+    printf 'converter: (QuirnBrivane-<version>-converter-source.zip), which holds every pinned file:\n'
+    printf 'converter: unpack it, and in its folder (as its README.txt says):\n'
+    printf 'converter:   mkdir -p cache/sources && cp sources/* cache/sources/\n'
+    printf 'converter:   QB_CACHE_DIR="$PWD/cache" bash converter/build.sh --output out\n'
+    printf 'converter: Or move converter/recipes/%s.sh to the new version (its files and SHA-256)\n' \
+      "$(qb_component_of_package "$package")"
+    printf 'converter: and record the new ffmpeg.exe with --record.\n'
+  } >&2
+  exit 1
+}
+
+qb_component_of_package() {
+  local c
+  for c in "${QB_COMPONENTS[@]}"; do
+    [ "$(qb_recipe_get "$c" recipe_package)" = "$1" ] && { printf '%s\n' "$c"; return; }
+  done
+  printf '%s\n' "$1"
 }
 
 # One try at one file; a partial file never stays.

@@ -17,6 +17,9 @@ trap 'rm -rf "$scratch"' EXIT
 bash "$QB_CONVERTER_DIR/build.sh" --output "$scratch"
 result=$QB_CACHE/converter/$(qb_cache_key)
 [ -f "$result/ffmpeg.exe" ] || qb_die "the build left no result in $result"
+# Libraries taken from the cache were built from sources that may since have
+# left the sources folder: every pinned file must be there.
+qb_fetch_sources
 
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -29,7 +32,7 @@ while read -r _ _ _ file sha; do
 done <"$result/sources.txt"
 (cd "$dir/sources" && sha256sum -- *) >"$dir/SHA256SUMS"
 
-cp "$QB_CONVERTER_DIR"/{build.sh,lib.sh,source-bundle.sh,ffmpeg.exe.sha256} "$dir/converter/"
+cp "$QB_CONVERTER_DIR"/{build.sh,lib.sh,component.sh,source-bundle.sh,ffmpeg.exe.sha256} "$dir/converter/"
 cp "$QB_CONVERTER_DIR"/recipes/*.sh "$dir/converter/recipes/"
 cp "$QB_CONVERTER_DIR"/patches/*.patch "$dir/converter/patches/"
 cp "$result/configure.txt" "$dir/configure.txt"
@@ -42,6 +45,7 @@ licence() {
     lame) echo "LGPL-2+" ;;
     dav1d) echo "BSD-2-Clause" ;;
     zlib) echo "Zlib" ;;
+    zimg) echo "WTFPL" ;;
   esac
 }
 {
@@ -64,9 +68,11 @@ EOF
   cat <<EOF
 
 Files: sources/ holds each package's .dsc, its upstream (orig) tarball and
-Debian's tarball with Debian's patches, which the build applies. Only the
-upstream tarball of Rubber Band was available from Debian, so it is built
-without Debian's changes. Their SHA-256 are in SHA256SUMS and pinned in
+Debian's tarball with Debian's patches, which the build applies (FFmpeg
+7.1.5's and zimg's Debian tarballs carry no patches). Only the upstream
+tarball of Rubber Band was available from Debian, so it is built without
+Debian's changes. zimg (Debian 12's 3.0.4) is the library behind FFmpeg's
+zscale filter. Their SHA-256 are in SHA256SUMS and pinned in
 converter/recipes/, one file per component with its build step.
 
 Modified by the Quirn Brivane project: FFmpeg's rubberband filter
@@ -91,13 +97,13 @@ To build the same ffmpeg.exe again, on Debian 12 for amd64:
   1. Install the toolchain, at the versions above for the same bytes:
        apt-get install gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \\
          binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm meson ninja-build \\
-         pkgconf make dpkg-dev patch xz-utils bzip2
+         pkgconf make dpkg-dev autoconf automake libtool patch xz-utils bzip2
   2. From this folder, give the build these sources, so it downloads nothing:
        mkdir -p cache/sources && cp sources/* cache/sources/
   3. Build:
        QB_CACHE_DIR="\$PWD/cache" bash converter/build.sh --output out
      It checks every file against its pinned SHA-256, builds each component
-     (about half an hour on two cores) and compares out/ffmpeg.exe with the
+     (about 25 minutes on two cores) and compares out/ffmpeg.exe with the
      SHA-256 recorded in converter/ffmpeg.exe.sha256; if they differ it says
      which toolchain packages differ from the recorded ones, and fails.
 EOF

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "controls.h"
 #include "transposition.h"
 
 namespace {
@@ -76,7 +75,3 @@ std::wstring MakeOutputName(const std::wstring& inputPath, int32_t shift) {
   if (!dir.empty() && !IsSeparator(dir.back())) dir += L'\\';
   return dir + StemOf(fileName) + L"_pitch_" + PitchLabelText(shift) + L".mp4";
 }
-
-std::wstring GetInputPath() { return GetInputFieldText().substr(0, kPathFieldChars); }
-
-void UpdateOutput() { SetOutputFieldText(MakeOutputName(GetInputPath(), pitch)); }

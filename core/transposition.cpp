@@ -1,30 +1,17 @@
 #include "transposition.h"
 
-#include <limits>
+#include "texts.h"
 
-#include "controls.h"
-#include "output_name.h"
-
-int32_t pitch = 0;
+static_assert(sizeof kPresetLabels / sizeof kPresetLabels[0] == kPresetRows, "a label per row");
 
 const PresetEntry kPresetTable[kPresetRows] = {
-    {L"-- Seleziona --", 0},     {L"Quinta Giù (-6)", -6},    {L"Trasposizione (-5)", -5},
-    {L"Trasposizione (-4)", -4}, {L"Trasposizione (-3)", -3}, {L"Accordo (-2)", -2},
-    {L"Correzione (-1)", -1},    {L"Correzione (+1)", 1},     {L"Cambio tonalità (+2)", 2},
-    {L"Remix (+3)", 3},          {L"Trasposizione (+4)", 4},  {L"Trasposizione (+5)", 5},
-    {L"Quinta Su (+6)", 6},
+    {kPresetLabels[0], 0},  {kPresetLabels[1], -6}, {kPresetLabels[2], -5}, {kPresetLabels[3], -4},
+    {kPresetLabels[4], -3}, {kPresetLabels[5], -2}, {kPresetLabels[6], -1}, {kPresetLabels[7], 1},
+    {kPresetLabels[8], 2},  {kPresetLabels[9], 3},  {kPresetLabels[10], 4}, {kPresetLabels[11], 5},
+    {kPresetLabels[12], 6},
 };
 
-const wchar_t kRangeWarningText[] = L"Il valore deve essere compreso tra -99 e +99 semitoni.";
-const wchar_t kRangeWarningTitle[] = L"Errore Input Tonalità";
-
 namespace {
-
-// Nesting depth of the program's own writes into the custom-value field.
-// A value the program writes there is never warned about: a stepped `pitch`
-// outside the accepted range would otherwise warn, write itself back and
-// warn again without end.
-int programWrites = 0;
 
 // Classic-locale white space and ASCII digits only.
 bool IsBlank(wchar_t c) {
@@ -33,18 +20,6 @@ bool IsBlank(wchar_t c) {
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 std::wstring FirstChars(const std::wstring& text) { return text.substr(0, kCustomFieldChars); }
-
-void WriteCustomField(const std::wstring& text) {
-  ++programWrites;
-  SetCustomFieldText(text);
-  --programWrites;
-}
-
-void SetPitchAndRefresh(int32_t value) {
-  pitch = value;
-  UpdatePitchDisplay();
-  UpdateOutput();
-}
 
 }  // namespace
 
@@ -94,38 +69,4 @@ int PresetRowForPitch(int32_t shift) {
   for (int row = 1; row < kPresetRows; ++row)
     if (kPresetTable[row].shift == shift) return row;
   return 0;
-}
-
-void StepPitch(int32_t delta) {
-  // Saturate at the 32-bit bounds instead of overflowing.
-  const int64_t next = static_cast<int64_t>(pitch) + delta;
-  const int64_t lo = std::numeric_limits<int32_t>::min();
-  const int64_t hi = std::numeric_limits<int32_t>::max();
-  SetPitchAndRefresh(static_cast<int32_t>(next < lo ? lo : next > hi ? hi : next));
-}
-
-void SelectPreset(int row) {
-  if (row < 1 || row >= kPresetRows) return;
-  SetPitchAndRefresh(kPresetTable[row].shift);
-}
-
-void ApplyCustomValue() {
-  const CustomValueReading reading = ParseCustomValue(GetCustomFieldText());
-  switch (reading.verdict) {
-    case CustomValueVerdict::Empty: return;
-    case CustomValueVerdict::NotANumber: WriteCustomField(PitchFieldText(pitch)); return;
-    case CustomValueVerdict::OutOfRange:
-      if (programWrites > 0) return;  // our own out-of-range `pitch`
-      ShowWarningBox(kRangeWarningText, kRangeWarningTitle);
-      WriteCustomField(PitchFieldText(pitch));
-      return;
-    case CustomValueVerdict::Accepted: SetPitchAndRefresh(reading.value); return;
-  }
-}
-
-void UpdatePitchDisplay() {
-  SetPitchDisplayText(PitchLabelText(pitch));
-  if (ReadCustomValueLenient(GetCustomFieldText()) != pitch)
-    WriteCustomField(PitchFieldText(pitch));
-  SelectPresetRow(PresetRowForPitch(pitch));
 }

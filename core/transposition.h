@@ -1,4 +1,4 @@
-// The semitone shift and the rules by which it changes and is shown.
+// The rules by which the shift is read and shown: pure, no controls.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ constexpr size_t kCustomFieldChars = 15;  // both readings look at no more
 
 // The strict reading, used when the field changes.
 CustomValueReading ParseCustomValue(const std::wstring& text);
-// The lenient reading, used to decide whether the field still shows `pitch`.
+// The lenient reading, used to decide whether the field still shows the shift.
 // Wider than 32 bits so that a long digit run never equals a 32-bit value by
 // wrapping.
 int64_t ReadCustomValueLenient(const std::wstring& text);
@@ -31,15 +31,3 @@ struct PresetEntry {
 };
 constexpr int kPresetRows = 13;
 extern const PresetEntry kPresetTable[kPresetRows];
-
-extern const wchar_t kRangeWarningText[];
-extern const wchar_t kRangeWarningTitle[];
-
-// The shift in semitones; user-interface thread only.
-extern int32_t pitch;
-
-// Operations run on the user's actions.
-void StepPitch(int32_t delta);
-void SelectPreset(int row);
-void ApplyCustomValue();
-void UpdatePitchDisplay();

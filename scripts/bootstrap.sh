@@ -16,6 +16,7 @@ packages=(
   python3 git unzip
   sonic-pi-samples
   nasm meson pkg-config make dpkg-dev xz-utils bzip2 patch
+  autoconf automake libtool
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "handles.h"
 #include "output_name.h"
 #include "transposition.h"
+#include "window_ids.h"
 
 namespace {
 

@@ -5,14 +5,12 @@
 #include <commdlg.h>
 
 #include "handles.h"
-#include "output_name.h"
+#include "output_field.h"
 #include "system_library.h"
+#include "texts.h"
 
 namespace {
 
-// Two pairs of description and pattern; the literal's own zero ends the list.
-constexpr wchar_t kFileFilter[] =
-    L"Video\0*.mp4;*.avi;*.mkv;*.mov;*.flv;*.wmv\0Tutti i file\0*.*\0";
 static_assert(sizeof kFileFilter / sizeof kFileFilter[0] == 60, "filter is 60 units");
 
 using OpenFileDialog = BOOL(WINAPI*)(LPOPENFILENAMEW);

@@ -1,13 +1,17 @@
 #include "dispatch.h"
 
-#include "conversion_job.h"
+#include "busy_state.h"
+#include "conversion_result.h"
+#include "conversion_start.h"
 #include "dialog.h"
 #include "handles.h"
+#include "job_messages.h"
 #include "job_progress.h"
 #include "link.h"
+#include "shift_operations.h"
 #include "taskbar.h"
-#include "transposition.h"
 #include "window.h"
+#include "window_ids.h"
 
 namespace {
 

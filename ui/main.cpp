@@ -6,6 +6,8 @@
 #include "conversion_stop.h"
 #include "dispatch.h"
 #include "handles.h"
+#include "texts.h"
+#include "window_ids.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // No box of Windows' own for a missing disk or file: the call fails and
@@ -41,8 +43,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // that never ran; the box's own loop would take it and close at once.
     MSG quit;
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-    MessageBoxW(nullptr, L"Impossibile creare la finestra principale.", L"Errore",
-                MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, kNoWindowText, kErrorTitle, MB_OK | MB_ICONERROR);
     return 0;
   }
   ShowWindow(hWnd, showCommand);

@@ -2,7 +2,9 @@
 
 #include "handles.h"
 #include "link.h"
+#include "texts.h"
 #include "transposition.h"
+#include "window_ids.h"
 
 HWND hWnd;
 HWND hInput;
@@ -67,34 +69,34 @@ void CreateControls(HWND w) {
   SetFont(title, MakeFont(90, FW_BOLD, false));
 
   int row = 135;
-  MakeControl(w, L"STATIC", L"File video di input:", child, 35, row, 150, 20, kIdInputCaption);
+  MakeControl(w, L"STATIC", kInputCaptionText, child, 35, row, 150, 20, kIdInputCaption);
   hInput = MakeControl(w, L"EDIT", L"", child | WS_BORDER | ES_READONLY, 35, row + 20, 660, 25, 0);
-  MakeControl(w, L"BUTTON", L"Sfoglia", child, 700, row + 19, 80, 27, kIdBrowse);
+  MakeControl(w, L"BUTTON", kBrowseText, child, 700, row + 19, 80, 27, kIdBrowse);
 
   row = 190;
-  MakeControl(w, L"STATIC", L"Output:", child, 35, row, 60, 20, 0);
+  MakeControl(w, L"STATIC", kOutputCaptionText, child, 35, row, 60, 20, 0);
   hOutput =
       MakeControl(w, L"EDIT", L"output.mp4", child | WS_BORDER, 35, row + 20, 745, 25, kIdOutput);
 
   row = 255;
-  hHeading = MakeControl(w, L"STATIC", L"TONALITÀ", child | SS_CENTER, 20, row, 760, 24, 0);
+  hHeading = MakeControl(w, L"STATIC", kPitchHeadingText, child | SS_CENTER, 20, row, 760, 24, 0);
   hTonalitaFont = MakeFont(19, FW_BOLD, false);
   SetFont(hHeading, hTonalitaFont);
 
-  MakeControl(w, L"BUTTON", L"-1 Ottava", child, 80, row + 35, 80, 30, kIdOctaveDown);
-  MakeControl(w, L"BUTTON", L"-1 Semi", child, 170, row + 35, 80, 30, kIdSemitoneDown);
+  MakeControl(w, L"BUTTON", kOctaveDownText, child, 80, row + 35, 80, 30, kIdOctaveDown);
+  MakeControl(w, L"BUTTON", kSemitoneDownText, child, 170, row + 35, 80, 30, kIdSemitoneDown);
   HWND display = MakeControl(w, L"STATIC", L"0", child | SS_CENTER | SS_CENTERIMAGE, 350, row + 30,
                              100, 40, kIdPitchDisplay);
   SetFont(display, MakeFont(20, FW_BOLD, false));
-  MakeControl(w, L"BUTTON", L"+1 Semi", child, 530, row + 35, 80, 30, kIdSemitoneUp);
-  MakeControl(w, L"BUTTON", L"+1 Ottava", child, 620, row + 35, 80, 30, kIdOctaveUp);
+  MakeControl(w, L"BUTTON", kSemitoneUpText, child, 530, row + 35, 80, 30, kIdSemitoneUp);
+  MakeControl(w, L"BUTTON", kOctaveUpText, child, 620, row + 35, 80, 30, kIdOctaveUp);
 
   row = 255 + 90;
-  MakeControl(w, L"STATIC", L"Valore personalizzato:", child, 35, row, 140, 20, 0);
+  MakeControl(w, L"STATIC", kCustomCaptionText, child, 35, row, 140, 20, 0);
   hCustom = MakeControl(w, L"EDIT", L"0", child | WS_BORDER, 180, row, 60, 25, kIdCustom);
 
   row = 345 + 40;
-  MakeControl(w, L"STATIC", L"Preset:", child, 35, row, 60, 20, 0);
+  MakeControl(w, L"STATIC", kPresetCaptionText, child, 35, row, 60, 20, 0);
   hPreset =
       MakeControl(w, L"COMBOBOX", L"", child | CBS_DROPDOWNLIST, 100, row, 500, 200, kIdPreset);
   for (const PresetEntry& entry : kPresetTable)
@@ -102,12 +104,12 @@ void CreateControls(HWND w) {
   SendMessageW(hPreset, CB_SETCURSEL, 0, 0);  // no selection-change notification
 
   row = 385 + 45;
-  hConvert = MakeControl(w, L"BUTTON", L"Converti", child, 20, row, 760, 40, kIdConvert);
+  hConvert = MakeControl(w, L"BUTTON", kConvertText, child, 20, row, 760, 40, kIdConvert);
   SetFont(hConvert, MakeFont(18, FW_BOLD, false));
 
   // Hidden until a conversion runs.
-  hProgressText = MakeControl(w, L"STATIC", L"Codifica in corso...", WS_CHILD | SS_CENTER, 20, 465,
-                              760, 20, kIdProgress);
+  hProgressText = MakeControl(w, L"STATIC", kProgressLabelText, WS_CHILD | SS_CENTER, 20, 465, 760,
+                              20, kIdProgress);
   SetFont(hProgressText, MakeFont(18, FW_BOLD, false));
 
   hLink = MakeControl(w, L"STATIC", kLinkLabelText, child | SS_NOTIFY | SS_RIGHT, 550, 500, 230, 20,

@@ -8,7 +8,7 @@ recipe_files=(
   "lame_3.100.orig.tar.gz ddfe36cab873794038ae2c1210557ad34857a4b6bdc515785d1da9e175b1da1e"
   "lame_3.100-6.debian.tar.xz 35c6af528d139737c8beede450ad99fe0c1f1764455d23321038b5c4a2b4574c"
 )
-recipe_configure=(--enable-libmp3lame)
+recipe_configure=(--enable-libmp3lame --enable-encoder=libmp3lame)
 
 recipe_build() {
   # LAME's configure does not know GCC 12 and would compile at -O0.

@@ -8,7 +8,7 @@ recipe_files=(
   "x264_0.164.3095+gitbaee400.orig.tar.gz 8b237e94b08c196a1da22f2f25875f10be4cff3648df4eeff21e00da8f683fc2"
   "x264_0.164.3095+gitbaee400-3.debian.tar.xz 4980a5595db7465c8035e872d31e0eedd98dea936c1601f1cc338433eaff96b7"
 )
-recipe_configure=(--enable-libx264)
+recipe_configure=(--enable-libx264 --enable-encoder=libx264)
 
 recipe_build() {
   # Windows threads, so the library needs no winpthread; no OpenCL loader.

@@ -130,10 +130,10 @@ def start_refusal(b, application):
     return int(error.group(1)), reason.group(1)
 
 
-def msg_not_started(reason):
-    """Message G with Windows' reason below it."""
+def msg_not_started(error, reason):
+    """Message G with Windows' reason below it, its number beside it."""
     # The program names itself where the text leaves a "%1".
-    return with_lines(MSG_G, [reason.replace("%1", "ffmpeg.exe")])
+    return with_lines(MSG_G, ["%s (%d)" % (reason.replace("%1", "ffmpeg.exe"), error)])
 
 
 def new_bench():

@@ -299,7 +299,7 @@ class CannotStartTest(FailureCase):
                     error, reason = jobkit.start_refusal(self.bench, win_path(converter))
                     self.assertEqual(error, refused)
                     self.assertNotEqual(reason, "", "the platform has no text for %d" % error)
-                    message, runs = jobkit.msg_not_started(reason), 0
+                    message, runs = jobkit.msg_not_started(error, reason), 0
                 double.clear()
                 double.set(exit=0)
                 output = os.path.join(self.work, "out %s.mp4" % beside)

@@ -11,10 +11,51 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import jobkit  # noqa: E402
-from jobkit import (MSG_E, MSG_F, MSG_G, MSG_MISSING_DLLS, linux_path, msg_code,  # noqa: E402
-                    msg_crash, win_path, with_lines)
+from jobkit import (MSG_E, MSG_F, MSG_G, MSG_MISSING_DLLS, linux_path, win_path,  # noqa: E402
+                    with_lines)
 
 FILE_TYPE_CHAR, FILE_TYPE_PIPE = 2, 3
+
+
+def code_box(number):
+    """The result box for an exit code with no message of its own, the code
+    written as the user reads it."""
+    return ("La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice %s."
+            % number, "Errore", "hand")
+
+
+def crash_box(status):
+    return ("ffmpeg.exe si \u00e8 chiuso in modo imprevisto (codice %s)." % status, "Errore",
+            "hand")
+
+
+# The most of the converter's output the program keeps, from its end.
+KEPT_BYTES = 16 * 1024
+
+
+def escaped(text):
+    """Text as the double's `say` writes it back."""
+    return text.replace("\r", "\\r").replace("\n", "\\n").replace("\0", "\\0")
+
+
+def progress_then_failure():
+    """FFmpeg's progress for a while, then why it stopped; the program's last
+    KEPT_BYTES of it begin inside a progress line, at its "bitrate="."""
+    partial = "bitrate=1704.5kbits/s speed=2.0x\r"
+    failed = "Conversion failed!\n"
+    room = KEPT_BYTES - len(partial) - len(failed)
+    lines = ["frame=%5d fps= 50 q=27.0 size=%7dkB time=00:%02d:%02d.%02d "
+             "bitrate=1704.5kbits/s speed=2.0x\r" % (n, 40 * n, n // 1500, n // 25 % 60, n % 25 * 4)
+             for n in range(900, 2000)]
+    filler = ""
+    for line in lines:
+        if len(filler) + len(line) > room:
+            break
+        filler += line
+    # The rest as the blanks FFmpeg pads its figures with.
+    filler = filler[:-1] + " " * (room - len(filler)) + "\r"
+    assert len(partial + filler + failed) == KEPT_BYTES
+    return "frame=  899 fps= 50 q=27.0 size=   35960kB time=00:00:35.96 " + partial + filler + failed
 
 
 class JobTest(jobkit.JobTestCase):
@@ -60,12 +101,6 @@ class JobTest(jobkit.JobTestCase):
             os.remove(kept)
         return recs[-1]
 
-    def test_ratio_texts(self):
-        # The expected lines below rest on these.
-        for pitch, text in [(3, "1.18921"), (-3, "0.840896"), (-7, "0.66742"), (12, "2"),
-                            (-12, "0.5"), (99, "304.437")]:
-            self.assertEqual(jobkit.ratio_text(pitch), text)
-
     def test_command_line(self):
         self.double.set(exit=0)
         # The output must be a file the program can create; the input is
@@ -77,14 +112,15 @@ class JobTest(jobkit.JobTestCase):
         long_out = win_path(deep) + "\\" + "p" * 300 + ".mp4"
         long_in = "C:\\" + "i" * 300 + ".mp4"
         cases = [
-            # name, input, shift, output (None: the derived name)
-            ("derived output", self.W + "\\clip.mp4", 3, None),
+            # name, input, shift, output (None: the derived name), the pitch
+            # ratio as the converter reads it
+            ("derived output", self.W + "\\clip.mp4", 3, None, "1.18921"),
             ("blanks and accents", "C:\\Vid\u00e9o dir\\\u00e8 \u00fc.mp4", -7,
-             win_path(accents) + "\\x \u00fc.mp4"),
-            ("quote inside, trailing backslash", 'C:\\a\\"b\\c\\', 12, self.W + "\\q.mp4"),
-            ("fields cut to 259", long_in, 99, long_out),
+             win_path(accents) + "\\x \u00fc.mp4", "0.66742"),
+            ("quote inside, trailing backslash", 'C:\\a\\"b\\c\\', 12, self.W + "\\q.mp4", "2"),
+            ("fields cut to 259", long_in, 99, long_out, "304.437"),
         ]
-        for name, inp, pitch, outp in cases:
+        for name, inp, pitch, outp, ratio in cases:
             with self.subTest(name), self.closing_boxes():
                 self.w.request(inp, pitch, outp)
                 if outp is None:
@@ -96,6 +132,8 @@ class JobTest(jobkit.JobTestCase):
                 # The standard quoting gives both paths back whole.
                 self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], "file:" + want_in)
                 self.assertEqual(rec["argv"][-1], "file:" + want_out)
+                audio = rec["argv"][rec["argv"].index("-af") + 1]
+                self.assertIn(",rubberband=pitch=%s:tempo=1" % ratio, audio)
                 self.assertEqual(rec["exe"].lower(), (self.W + "\\ffmpeg.exe").lower())
                 # Hidden, with no console; nothing to read from, and its
                 # output goes to the program.
@@ -173,26 +211,31 @@ class JobTest(jobkit.JobTestCase):
             ("exit 0, the lines are not shown", dict(exit=0, say=said), MSG_E),
             ("exit 1", dict(exit=1), MSG_F),
             ("exit 1 with its reason", dict(exit=1, say=said), with_lines(MSG_F, lines)),
+            # A NUL byte would end the box's text at it.
+            ("exit 1, a NUL among its lines",
+             dict(exit=1, say=escaped("[mov,mp4 @ 0x1] moov atom\0 not found\n\0\r\n"
+                                      "Conversion failed!\0\n")),
+             with_lines(MSG_F, ["[mov,mp4 @ 0x1] moov atom not found", "Conversion failed!"])),
+            # No piece of a progress line at the top.
+            ("exit 1 after 16 KiB of progress", dict(exit=1, say=escaped(progress_then_failure())),
+             with_lines(MSG_F, ["Conversion failed!"])),
             ("exit 2", dict(exit=2), MSG_G),
-            ("exit 7", dict(exit=7), msg_code(7)),
-            ("exit 7 with its reason", dict(exit=7, say=said), with_lines(msg_code(7), lines)),
-            ("exit 65535", dict(exit=65535), msg_code(65535)),
-            ("exit 0x10000", dict(exit="0x10000"), msg_code(0x10000)),
+            # Codes below 0x10000 in decimal, status codes in hex.
+            ("exit 7", dict(exit=7), code_box("7")),
+            ("exit 7 with its reason", dict(exit=7, say=said), with_lines(code_box("7"), lines)),
+            ("exit 65535", dict(exit=65535), code_box("65535")),
+            ("exit 0x10000", dict(exit="0x10000"), code_box("0x00010000")),
             # FFmpeg 6.1 and later end with their negative error value.
             ("exit -22 (EINVAL)", dict(exit=-22, say=said), with_lines(MSG_F, lines)),
             ("exit -2 (ENOENT)", dict(exit=-2), MSG_F),
             ("exit AVERROR_INVALIDDATA", dict(exit="0xBEBBB1B7"), MSG_F),
             ("exit AVERROR_EXIT", dict(exit="0xABB6A7BB"), MSG_F),
-            ("crash", dict(crash=1), msg_crash(0xC0000005)),
+            ("crash", dict(crash=1), crash_box("0xC0000005")),
             ("crash after its lines", dict(crash=1, say=said),
-             with_lines(msg_crash(0xC0000005), lines)),
-            ("stack buffer overrun", dict(exit="0xC0000409"), msg_crash(0xC0000409)),
+             with_lines(crash_box("0xC0000005"), lines)),
+            ("stack buffer overrun", dict(exit="0xC0000409"), crash_box("0xC0000409")),
             ("a DLL missing", dict(exit="0xC0000135"), MSG_MISSING_DLLS),
         ]
-        self.assertEqual(msg_code(0xC0000005)[0],
-                         "La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice "
-                         "0xC0000005.")
-        self.assertTrue(msg_code(0x10000)[0].endswith(" 0x00010000."))
         for name, settings, expected in cases:
             with self.subTest(name), self.closing_boxes():
                 self.double.set(**settings)

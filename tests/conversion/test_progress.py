@@ -359,18 +359,14 @@ class TaskbarTest(ProgressCase):
 
 
 class RealProgressTest(ProgressCase):
-    """A 20 s 720p clip through the shipped converter (the bridge to the
-    machine's FFmpeg until the shipped one is built)."""
+    """A 20 s 720p clip through the shipped converter; without it the test
+    fails (converter/build.sh makes it)."""
 
     def test_real_conversion(self):
         ffmpeg = shutil.which("ffmpeg")
         if not ffmpeg:
             raise AssertionError("the clip needs the machine's ffmpeg (package ffmpeg)")
-        shipped = os.path.isfile(os.environ.get("QB_CONVERTER_EXE", ""))
-        converter = "shipped" if shipped else "bridge"
-        print("\nconverter: %s" % converter, file=sys.stderr)
-        folder = jobkit.app_folder(self.work, "real app", converter=converter)
-        env = {} if shipped else {"WINEDLLPATH": jobkit.bridge_dir()}
+        folder = jobkit.app_folder(self.work, "real app", converter="shipped")
         media = os.path.join(self.work, "media")
         os.makedirs(media, exist_ok=True)
         clip = os.path.join(media, "clip.mp4")
@@ -378,7 +374,7 @@ class RealProgressTest(ProgressCase):
                         "testsrc2=size=1280x720:rate=30:duration=20", "-f", "lavfi", "-i",
                         "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset",
                         "ultrafast", "-c:a", "aac", "-shortest", clip], check=True)
-        app, w = self.start(folder, env=env)
+        app, w = self.start(folder)
         w.request(win_path(clip), 3)
         w.press()
         t0 = time.monotonic()

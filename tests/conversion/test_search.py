@@ -51,7 +51,7 @@ class SearchTest(jobkit.JobTestCase):
             error, reason = jobkit.start_refusal(self.bench, win_path(absent))
             self.assertEqual(error, ERROR_FILE_NOT_FOUND)
             self.assertNotEqual(reason, "")
-            SearchTest._missing = jobkit.msg_not_started(reason)
+            SearchTest._missing = jobkit.msg_not_started(error, reason)
         return SearchTest._missing
 
     def convert_once(self, app_dir, cwd, env=None, check=None):

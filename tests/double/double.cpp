@@ -301,13 +301,15 @@ void WriteError(const std::wstring& text) {
 
 // The text of `say` on standard error, in UTF-8 as FFmpeg writes. A
 // backslash before n or r stands for a line break, so that one control-file
-// line can hold many. With `everyMs`, one line at a time, that far apart,
-// as FFmpeg writes its progress.
+// line can hold many, and before 0 for a NUL byte. With `everyMs`, one line
+// at a time, that far apart, as FFmpeg writes its progress.
 void Say(const std::wstring& text, DWORD everyMs) {
   std::wstring lines;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\\' && i + 1 < text.size() && (text[i + 1] == L'n' || text[i + 1] == L'r')) {
-      lines += text[++i] == L'n' ? L'\n' : L'\r';
+    const wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
+    if (text[i] == L'\\' && (next == L'n' || next == L'r' || next == L'0')) {
+      ++i;
+      lines += next == L'n' ? L'\n' : next == L'r' ? L'\r' : L'\0';
     } else {
       lines += text[i];
     }

@@ -104,7 +104,7 @@ class EndToEndTest(DispatchTestCase):
     @classmethod
     def setUpClass(cls):
         if not media.available():
-            raise unittest.SkipTest("needs the machine's ffmpeg and ffprobe")
+            raise unittest.SkipTest("needs the machine's ffmpeg and ffprobe (package ffmpeg)")
         super().setUpClass()
         cls.work = tempfile.mkdtemp(prefix="qb media ")
         cls.addClassCleanup(shutil.rmtree, cls.work, True)

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "command_line.h"
-#include "handles.h"  // the program's control identifiers
-#include "progress_feed.h"
+#include "duration_probe.h"
+#include "window_ids.h"  // the program's control identifiers
 
 namespace {
 

@@ -1,6 +1,7 @@
 """The converter that ships, as converter/build.sh makes it: the bytes recorded
 beside its recipe, Windows' own DLLs only, the filters and codecs the
-program's command line needs, its pitch shifter on the finer engine, and
+program's command line needs and no encoder or protocol more, the container
+each typed extension asks for, its pitch shifter on the finer engine, and
 under Wine a conversion of an AV1 clip with the command line the program
 builds, giving H.264 video and MP3 sound."""
 
@@ -28,9 +29,19 @@ TIMEOUT = 300
 
 # What the program's command line and its users' files need, by listing.
 LISTED = (
-    ("-filters", ("aresample", "aformat", "rubberband", "crop", "hqdn3d", "cas", "eq", "format")),
+    ("-filters", ("aresample", "aformat", "rubberband", "crop", "hqdn3d", "cas", "eq", "format",
+                  "hue", "scale", "bwdif", "zscale", "tonemap")),
     ("-encoders", ("libx264", "libmp3lame")),
     ("-decoders", ("libdav1d",)),
+)
+
+# What a user may type as the output's extension for the line's H.264 and
+# MP3, and the container FFmpeg must then write (as ffprobe names it).
+TYPED_EXTENSIONS = (
+    ("mp4", "mov,mp4,m4a,3gp,3g2,mj2"), ("mov", "mov,mp4,m4a,3gp,3g2,mj2"),
+    ("mkv", "matroska,webm"), ("avi", "avi"), ("flv", "flv"), ("wmv", "asf"), ("asf", "asf"),
+    ("ts", "mpegts"), ("mts", "mpegts"), ("m2ts", "mpegts"), ("mpg", "mpeg"), ("vob", "mpeg"),
+    ("nut", "nut"),
 )
 
 # Debian's AV1 encoders, the quickest first.
@@ -127,6 +138,33 @@ class ShippedConverterTest(unittest.TestCase):
                 self.assertGreater(len(listed), len(names), "no listing: %r" % r.stdout[:200])
                 for name in names:
                     self.assertIn(name, listed)
+
+    def test_builds_no_more_than_the_product_uses(self):
+        # Encoders of the line only; local files only.
+        r = self.wine(self.exe, "-hide_banner", "-encoders")
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        encoders = listed_names(r.stdout.decode(errors="replace").split("------")[-1])
+        self.assertEqual(encoders, {"libx264", "libmp3lame"})
+        r = self.wine(self.exe, "-hide_banner", "-protocols")
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        words = r.stdout.decode(errors="replace").split()
+        self.assertEqual(words, ["Supported", "file", "protocols:", "Input:", "file", "Output:",
+                                 "file"])
+
+    def test_typed_extensions_give_their_containers(self):
+        clip = media.make_clip(os.path.join(self.work, "short.mp4"), seconds=0.5,
+                               size="160x90")
+        for extension, container in TYPED_EXTENSIONS:
+            with self.subTest(extension):
+                out = os.path.join(self.work, "typed." + extension)
+                r = self.wine(self.exe, "-v", "error", "-y", "-i", "file:" + win_path(clip),
+                              "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libmp3lame",
+                              "file:" + win_path(out))
+                self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+                probed = media.probe(out)
+                self.assertEqual(probed["format"]["format_name"], container)
+                self.assertEqual(sorted(s["codec_name"] for s in probed["streams"]),
+                                 ["h264", "mp3"])
 
     def test_pitch_shifter_runs_the_finer_engine(self):
         # The faster engine puts short sounds up to tens of ms off their

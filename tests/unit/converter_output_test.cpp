@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
+
+using namespace std::string_literals;
 
 TEST(ConverterReportLines, DropsProgressAndBlankLines) {
   const struct {
@@ -35,6 +38,10 @@ TEST(ConverterReportLines, DropsProgressAndBlankLines) {
        "b\xC3(c\xE2\x82\n",
        L"a\uFFFDb\uFFFD(c\uFFFD"},
       {"overlong and surrogate encodings refused", "\xC0\xAF|\xED\xA0\x80\n", L"\uFFFD|\uFFFD"},
+      // A NUL would end the message's text at it.
+      {"NUL bytes left out",
+       "[mov,mp4 @ 0x1] moov atom\0 not found\n\0\0\r\nConversion failed!\0\n"s,
+       L"[mov,mp4 @ 0x1] moov atom not found\nConversion failed!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -84,6 +91,55 @@ TEST(KeepOutputTail, KeepsOnlyTheEnd) {
   EXPECT_EQ(tail.size(), kKeptOutputBytes);
   EXPECT_EQ(tail.substr(tail.size() - 3), "end");
   EXPECT_EQ(tail[0], 'z');
+}
+
+// The stream as the reader keeps it, fed in chunks of `chunk` bytes.
+std::string Kept(const std::string& stream, size_t chunk) {
+  std::string tail;
+  for (size_t at = 0; at < stream.size(); at += chunk)
+    KeepOutputTail(tail, stream.data() + at, std::min(chunk, stream.size() - at));
+  return tail;
+}
+
+// `size` bytes of FFmpeg's progress lines, ending in a carriage return.
+std::string Progress(size_t size) {
+  const std::string lead = "frame=  900 fps= 50 q=27.0 size=   10240kB time=00:00:36.00 ";
+  std::string line = lead + std::string(size - lead.size() - 1, ' ') + "\r";
+  return line;
+}
+
+TEST(KeepOutputTail, StartsAtALineWhereItCuts) {
+  const std::string failed = "Conversion failed!\n";
+  const std::string partial = "bitrate=1704.5kbits/s speed=2.0x\r";
+  const std::string before = "frame=  899 fps= 50 q=27.0 size=   10200kB time=00:00:35.96 ";
+  // The kept 16 KiB start at "bitrate=" of a progress line.
+  const std::string midLine =
+      before + partial + Progress(kKeptOutputBytes - partial.size() - failed.size()) + failed;
+  // The kept 16 KiB start with a whole line.
+  const std::string atLine = "Input #0, mov\n" + partial +
+                             Progress(kKeptOutputBytes - partial.size() - failed.size()) + failed;
+  const struct {
+    const char* label;
+    std::string stream;
+    std::wstring lines;
+  } cases[] = {
+      {"cut inside a progress line", midLine, L"Conversion failed!"},
+      {"cut at a line's start", atLine, L"bitrate=1704.5kbits/s speed=2.0x\nConversion failed!"},
+      {"nothing cut", partial + failed, L"bitrate=1704.5kbits/s speed=2.0x\nConversion failed!"},
+      {"cut between CR and LF", std::string(kKeptOutputBytes - 4, 'x') + "a\r\n" + failed,
+       L"Conversion failed!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // As the pipe gives it, and in one piece.
+    for (size_t chunk : {size_t{4096}, size_t{1000}, c.stream.size()}) {
+      SCOPED_TRACE(chunk);
+      EXPECT_EQ(ConverterReportLines(Kept(c.stream, chunk)), c.lines);
+    }
+  }
+  // Where no line ends in the kept bytes, they stay: the end of one long line.
+  const std::string oneLine(kKeptOutputBytes + 10, 'x');
+  EXPECT_EQ(Kept(oneLine, 4096), std::string(kKeptOutputBytes, 'x'));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "controls.h"
-#include "transposition.h"
+#include "pitch.h"
+#include "shift_operations.h"
 
 FakeWindow fake;
 

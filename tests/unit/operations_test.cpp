@@ -1,11 +1,15 @@
 // The shift operations as sequences of user actions on a fake window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "fake_controls.h"
-#include "output_name.h"
+#include "output_field.h"
+#include "pitch.h"
+#include "shift_operations.h"
 #include "transposition.h"
 
 namespace {
@@ -186,6 +190,44 @@ TEST(Operations, UpdateOutputWithoutInputAndBeforeAnyRefresh) {
   pitch = 5;
   UpdateOutput();
   EXPECT_EQ(fake.outputField, L"output_pitch_+0.mp4");
+}
+
+// Each preset as the user meets it: the pick shows the shift its label names,
+// and that shift reached by typing selects the row again. Shifts no row
+// names select the "-- Seleziona --" row 0.
+TEST(Presets, APickShowsTheShiftItsLabelNamesAndTheShiftSelectsIt) {
+  const struct {
+    int row;
+    const wchar_t* shown;  // the pitch display after the pick
+  } picks[] = {
+      {1, L"-6"}, {2, L"-5"}, {3, L"-4"}, {4, L"-3"},  {5, L"-2"},  {6, L"-1"},
+      {7, L"+1"}, {8, L"+2"}, {9, L"+3"}, {10, L"+4"}, {11, L"+5"}, {12, L"+6"},
+  };
+  static_assert(sizeof picks / sizeof picks[0] == kPresetRows - 1, "one case per preset row");
+  for (const auto& c : picks) {
+    SCOPED_TRACE(c.row);
+    ResetFakeWindow();
+    UserPicksPreset(c.row);
+    EXPECT_EQ(fake.pitchDisplay, c.shown);
+    const std::wstring label = kPresetTable[c.row].label;
+    const std::wstring named = L"(" + std::wstring(c.shown) + L")";
+    EXPECT_EQ(label.substr(label.size() - std::min(label.size(), named.size())), named) << label;
+
+    const int32_t shift = pitch;
+    ResetFakeWindow();
+    UserTypesCustomField(PitchFieldText(shift));
+    EXPECT_EQ(fake.selectedRow, c.row);
+    EXPECT_EQ(PresetRowForPitch(shift), c.row);
+  }
+  for (const wchar_t* typed : {L"0", L"7", L"-7", L"12", L"-12", L"99"}) {
+    ResetFakeWindow();
+    UserTypesCustomField(L"3");  // row 9 first, so that 0 is a change
+    UserTypesCustomField(typed);
+    EXPECT_EQ(fake.selectedRow, 0) << testing::PrintToString(std::wstring(typed));
+  }
+  for (int32_t shift :
+       {108, -108, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
+    EXPECT_EQ(PresetRowForPitch(shift), 0) << shift;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -112,32 +113,6 @@ TEST(PitchTexts, LabelAndFieldForms) {
     EXPECT_EQ(PitchLabelText(c.shift), c.label);
     EXPECT_EQ(PitchFieldText(c.shift), c.field);
   }
-}
-
-TEST(PresetTable, LabelsAndShiftsInListOrder) {
-  const struct {
-    const wchar_t* label;
-    int32_t shift;
-  } expected[kPresetRows] = {
-      {L"-- Seleziona --", 0},     {L"Quinta Gi\u00F9 (-6)", -6}, {L"Trasposizione (-5)", -5},
-      {L"Trasposizione (-4)", -4}, {L"Trasposizione (-3)", -3},   {L"Accordo (-2)", -2},
-      {L"Correzione (-1)", -1},    {L"Correzione (+1)", 1},       {L"Cambio tonalit\u00E0 (+2)", 2},
-      {L"Remix (+3)", 3},          {L"Trasposizione (+4)", 4},    {L"Trasposizione (+5)", 5},
-      {L"Quinta Su (+6)", 6},
-  };
-  for (int row = 0; row < kPresetRows; ++row) {
-    EXPECT_STREQ(kPresetTable[row].label, expected[row].label) << "row " << row;
-    if (row > 0) {
-      EXPECT_EQ(kPresetTable[row].shift, expected[row].shift) << "row " << row;
-    }
-  }
-}
-
-TEST(PresetRowForPitch, MatchesRowsOneToTwelveOnly) {
-  const int32_t rowShift[] = {0, -6, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 6};
-  for (int row = 1; row < kPresetRows; ++row) EXPECT_EQ(PresetRowForPitch(rowShift[row]), row);
-  for (int32_t shift : {0, 7, -7, 12, -12, 99, 108, std::numeric_limits<int32_t>::min()})
-    EXPECT_EQ(PresetRowForPitch(shift), 0) << shift;
 }
 
 }  // namespace

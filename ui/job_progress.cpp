@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "conversion_job.h"
 #include "handles.h"
+#include "job_registry.h"
 #include "progress_rules.h"
 #include "taskbar.h"
 

@@ -1,0 +1,3 @@
+#include "pitch.h"
+
+int32_t pitch = 0;
