@@ -5,6 +5,7 @@
 
 #include "converter_job.h"
 #include "job_registry.h"
+#include "keep_awake.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void KeepWorker(HANDLE thread) {
 }
 
 void StopConversions() {
+  KeepComputerAwake(false);
   if (workers.empty()) return;  // no job ever started
   StopConverters();
   // A worker whose converter has ended removes a failed output and posts to

@@ -25,6 +25,7 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   std::string output;
   const uint32_t result =
       RunConverter(converter, BuildFFmpegCommandLine(job->request), job->currentDir, output, watch);
+  EndProgress(feed);
   // Gone before the message shows: an empty or unplayable file would only
   // block the next try with the same name.
   // Not ours any more when the program, ending, has removed it.

@@ -8,9 +8,12 @@
 
 // Puts a converter, created suspended, into the job before it can run.
 // False when the converters are being stopped: then it must not run. A
-// converter the job cannot take (Windows refuses it) runs without it.
+// converter the job cannot take (no job could be made, or Windows refuses
+// it) runs without it, and is kept by its handle for the stop, which only
+// the program's own end then reaches: not a crash or Task Manager.
 bool AdmitConverter(HANDLE suspendedProcess);
 
-// Ends every converter in the job, and keeps any later one from running.
+// Ends every converter, in the job or outside it, and keeps any later one
+// from running.
 // Any thread may call it.
 void StopConverters();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "keep_awake.h"
+
 namespace {
 
 std::vector<ConversionJob*> runningJobs;
@@ -15,13 +17,17 @@ std::vector<ConversionJob*>::iterator Find(LPARAM report) {
 
 }  // namespace
 
-void AddRunningJob(ConversionJob* job) { runningJobs.push_back(job); }
+void AddRunningJob(ConversionJob* job) {
+  runningJobs.push_back(job);
+  KeepComputerAwake(true);
+}
 
 std::unique_ptr<ConversionJob> TakeJob(LPARAM report) {
   const auto at = Find(report);
   if (at == runningJobs.end()) return nullptr;
   std::unique_ptr<ConversionJob> job(*at);
   runningJobs.erase(at);
+  if (runningJobs.empty()) KeepComputerAwake(false);
   return job;
 }
 

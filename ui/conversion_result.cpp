@@ -2,18 +2,26 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "busy_state.h"
+#include "handles.h"
 #include "job_registry.h"
 #include "job_rules.h"
 #include "texts.h"
 
 namespace {
 
-// Result messages have no owner, so the window stays usable meanwhile.
-void ShowResult(const std::wstring& text, const wchar_t* title, UINT icon) {
-  MessageBoxW(nullptr, text.c_str(), title, MB_OK | icon | MB_TOPMOST);
-}
+// A result whose box has not been shown yet.
+struct WaitingResult {
+  std::wstring text;
+  const wchar_t* title;
+  UINT icon;
+};
+
+std::vector<WaitingResult> waitingResults;
+// From the close or the session's end on, no result box appears.
+bool resultsHeldBack;
 
 std::wstring ResultText(uint32_t code) {
   switch (ClassifyResult(code)) {
@@ -28,6 +36,36 @@ std::wstring ResultText(uint32_t code) {
   return FailureCodeText(code);
 }
 
+// Whether a close has been asked for and not handled yet; or, since this
+// also handles any message sent meanwhile, the session has ended.
+bool CloseOnItsWay() {
+  MSG queued;
+  if (PeekMessageW(&queued, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return true;
+  if (PeekMessageW(&queued, hWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) return true;
+  if (PeekMessageW(&queued, hWnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) &&
+      (queued.wParam & 0xFFF0) == SC_CLOSE)
+    return true;
+  return resultsHeldBack;
+}
+
+// Making a box takes a while (tens of milliseconds under Wine). Once the
+// box has its contents, and just before it shows, a close that came
+// meanwhile gives it up: destroyed inside its WM_INITDIALOG, it never shows.
+LRESULT CALLBACK GiveUpBoxOnClose(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && handled->message == WM_INITDIALOG && CloseOnItsWay())
+    DestroyWindow(handled->hwnd);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Result messages have no owner, so the window stays usable meanwhile.
+void ShowResult(const WaitingResult& result) {
+  HHOOK watch =
+      SetWindowsHookExW(WH_CALLWNDPROCRET, GiveUpBoxOnClose, nullptr, GetCurrentThreadId());
+  MessageBoxW(nullptr, result.text.c_str(), result.title, MB_OK | result.icon | MB_TOPMOST);
+  if (watch) UnhookWindowsHookEx(watch);
+}
+
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two halves of one message
@@ -35,9 +73,29 @@ void FinishConversion(uint32_t resultCode, LPARAM report) {
   const std::unique_ptr<ConversionJob> job = TakeJob(report);
   StopBlinking();
   LeaveBusyState();
+  if (resultsHeldBack) return;
   std::wstring text = ResultText(resultCode);
   if (resultCode != 0 && job && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;
   const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess;
-  ShowResult(text, success ? kSuccessTitle : kErrorTitle,
-             success ? MB_ICONINFORMATION : MB_ICONERROR);
+  waitingResults.push_back({text, success ? kSuccessTitle : kErrorTitle,
+                            static_cast<UINT>(success ? MB_ICONINFORMATION : MB_ICONERROR)});
+  // A timer comes only once every message and input already queued has been
+  // handled: a close on its way goes first, and then no box appears.
+  SetTimer(hWnd, kResultTimerId, USER_TIMER_MINIMUM, nullptr);
+}
+
+void ShowWaitingResults() {
+  KillTimer(hWnd, kResultTimerId);
+  // Each box runs a loop of its own, in which a later result may show its
+  // box before this one is closed.
+  while (!CloseOnItsWay() && !waitingResults.empty()) {
+    const WaitingResult result = waitingResults.front();
+    waitingResults.erase(waitingResults.begin());
+    ShowResult(result);
+  }
+}
+
+void HoldBackResults() {
+  resultsHeldBack = true;
+  waitingResults.clear();
 }

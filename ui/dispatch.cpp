@@ -3,6 +3,7 @@
 #include "busy_state.h"
 #include "conversion_result.h"
 #include "conversion_start.h"
+#include "conversion_stop.h"
 #include "dialog.h"
 #include "handles.h"
 #include "job_messages.h"
@@ -39,9 +40,21 @@ void OnCommand(WPARAM wParam) {
   }
 }
 
-// Only timer 1 blinks; any other timer is swallowed too.
+// Timer 1 blinks, timer 2 shows the results; any other timer is swallowed too.
 void OnTimer(WPARAM timerId) {
   if (timerId == kProgressTimerId) BlinkProgressText();
+  if (timerId == kResultTimerId) ShowWaitingResults();
+}
+
+// Windows may end the process as soon as this returns: a conversion is
+// stopped and its file removed now, as at a close, and the window closes
+// after the answer, should the process still run. A session end called off
+// (FALSE) changes nothing.
+void OnEndSession(HWND hwnd, WPARAM ending) {
+  if (!ending) return;
+  HoldBackResults();
+  StopConversions();
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
@@ -58,7 +71,11 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       ReleaseDrawingObjects();
       PostQuitMessage(0);
       return 0;
-    case WM_CLOSE: DestroyMainWindow(); return 0;
+    case WM_CLOSE:
+      HoldBackResults();
+      DestroyMainWindow();
+      return 0;
+    case WM_ENDSESSION: OnEndSession(hwnd, wParam); return 0;
     case WM_COMMAND: OnCommand(wParam); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_CTLCOLOREDIT: return AnswerEditColour(reinterpret_cast<HDC>(wParam));

@@ -451,6 +451,15 @@ class Bench:
     def post(self, hwnd, msg, wparam=0, lparam=0):
         return self.call("post", hwnd, msg, wparam, lparam)
 
+    def post_on_file(self, path, delay, hwnd, msg, wparam=0, lparam=0, timeout=30.0):
+        """Posts msg to hwnd delay seconds after the Windows path comes to
+        exist (the driver polls it every millisecond); returns (seen, posted),
+        the platform's tick counts in milliseconds (GetTickCount64, the clock
+        of the "tick" in planted.py's records)."""
+        r = self.call("postonfile", path, int(delay * 1000), int(timeout * 1000), hwnd, msg, wparam,
+                      lparam, timeout=timeout + 30)
+        return r["seen"], r["posted"]
+
     def sync(self, hwnd, timeout=10.0):
         """Returns once the thread of hwnd has taken every message posted to
         it before (or sits in a modal loop)."""

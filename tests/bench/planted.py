@@ -17,11 +17,16 @@ their birth and end it was given), library=NAME (the first load of the DLL
 NAME fails; every LoadLibraryW and LoadLibraryExW is recorded), search_gate=PATH
 (every look for ffmpeg.exe waits until the Windows path PATH exists),
 taskbar=1 (CoCreateInstance of CLSID_TaskbarList gives a stand-in that
-records every call as "ITaskbarList3.<method>"). Every process start (with
+records every call as "ITaskbarList3.<method>"), taskbar_fails=N (with
+taskbar=1, the first N of those CoCreateInstance calls fail), job_object=1
+(every CreateJobObjectW fails). Every process start (with
 "probe") and every look for a file named ffmpeg.exe is recorded with its
 result; a start also with its creation flags ("flags") and the program's
 error mode at that moment ("error_mode"). Every PostMessageW of a message
-from WM_APP on and every RegisterWindowMessageW is recorded too.
+from WM_APP on, every RegisterWindowMessageW and every
+SetThreadExecutionState (its flags) is recorded too. Boxes, their showing
+("MessageBoxShown", at WM_SHOWWINDOW) and posts carry "tick", the platform's
+GetTickCount64, which Bench.post_on_file gives for its post as well.
 """
 
 import json

@@ -31,6 +31,10 @@ struct Settings {
   DWORD probeExit = 1;
   DWORD probeSleepMs = 0;
   std::wstring probeEndFile;
+  // A description this many KB longer, before and after its Duration line,
+  // as a file with many tags, streams or chapters gives.
+  DWORD probeHeadKb = 0;
+  DWORD probeTailKb = 0;
 };
 
 std::wstring ModulePath() {
@@ -130,6 +134,10 @@ void Apply(Settings& s, std::wstring key, const std::wstring& value) {
     s.probeSleepMs = n;
   else if (key == L"PROBE_END_FILE")
     s.probeEndFile = value;
+  else if (key == L"PROBE_HEAD_KB" && ParseNumber(value, n))
+    s.probeHeadKb = n;
+  else if (key == L"PROBE_TAIL_KB" && ParseNumber(value, n))
+    s.probeTailKb = n;
 }
 
 void FromEnvironment(Settings& s) {
@@ -150,7 +158,9 @@ void FromEnvironment(Settings& s) {
                                          L"QB_DOUBLE_VIDEO",
                                          L"QB_DOUBLE_PROBE_EXIT",
                                          L"QB_DOUBLE_PROBE_SLEEP_MS",
-                                         L"QB_DOUBLE_PROBE_END_FILE"};
+                                         L"QB_DOUBLE_PROBE_END_FILE",
+                                         L"QB_DOUBLE_PROBE_HEAD_KB",
+                                         L"QB_DOUBLE_PROBE_TAIL_KB"};
   for (const wchar_t* name : names) {
     DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
     if (n == 0) continue;
@@ -322,14 +332,29 @@ void Say(const std::wstring& text, DWORD everyMs) {
   }
 }
 
+// Lines of exactly 64 bytes, `kb` KB of them, each naming its number.
+std::wstring Filler(const wchar_t* form, DWORD kb) {
+  std::wstring lines;
+  for (DWORD i = 0; i < kb * 16; ++i) {
+    wchar_t line[80];
+    std::swprintf(line, 80, form, static_cast<unsigned>(i));
+    lines += line;
+  }
+  return lines;
+}
+
 // What FFmpeg writes about an input when no output is named.
 void DescribeInput(const Settings& s, const std::wstring& input) {
   std::wstring text;
   if (!s.duration.empty())
-    text = L"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + input +
-           L"':\n  Metadata:\n    major_brand     : isom\n  Duration: " + s.duration +
-           L", start: 0.000000, bitrate: 1000 kb/s\n  Stream #0:0[0x1](und): Video: " + s.video +
-           L"\n";
+    text =
+        L"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + input +
+        L"':\n  Metadata:\n    major_brand     : isom\n" +
+        Filler(L"    comment%05u     : ........................................\n", s.probeHeadKb) +
+        L"  Duration: " + s.duration +
+        L", start: 0.000000, bitrate: 1000 kb/s\n  Stream #0:0[0x1](und): Video: " + s.video +
+        L"\n" +
+        Filler(L"  Stream #0:%05u(und): Subtitle: mov_text (tx3g), 0 kb/s......\n", s.probeTailKb);
   WriteError(text + L"At least one output file must be specified\n");
 }
 

@@ -212,6 +212,7 @@ class Driver {
             {"select", &Driver::Select},
             {"send", &Driver::Send},
             {"post", &Driver::Post},
+            {"postonfile", &Driver::PostOnFile},
             {"font", &Driver::Font},
             {"ctlcolor", &Driver::CtlColor},
             {"classbrush", &Driver::ClassBrush},
@@ -491,6 +492,31 @@ class Driver {
     BOOL ok = PostMessageW(Arg(f, 1), static_cast<UINT>(Num(f, 2)), static_cast<WPARAM>(Num(f, 3)),
                            static_cast<LPARAM>(Num(f, 4)));
     return Obj().Bool("ok", ok).Json();
+  }
+
+  // postonfile PATH DELAY_MS TIMEOUT_MS HWND MSG WPARAM LPARAM: waits, polling
+  // every millisecond, until the (Windows) path exists, then DELAY_MS more,
+  // then posts. A converter double's end file times a message to the moment
+  // the converter ends, closer than a round trip to the test could. Answers
+  // with GetTickCount64 when the file was seen and when the message went.
+  std::string PostOnFile(const std::vector<std::string>& f) {
+    const std::wstring path = Str(f, 1);
+    const ULONGLONG delay = static_cast<ULONGLONG>(Num(f, 2));
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(Num(f, 3));
+    while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (GetTickCount64() >= deadline) return Error("no such file in time");
+      Sleep(1);
+    }
+    const ULONGLONG seen = GetTickCount64();
+    while (GetTickCount64() < seen + delay) Sleep(1);
+    const ULONGLONG posted = GetTickCount64();
+    const BOOL ok = PostMessageW(Arg(f, 4), static_cast<UINT>(Num(f, 5)),
+                                 static_cast<WPARAM>(Num(f, 6)), static_cast<LPARAM>(Num(f, 7)));
+    return Obj()
+        .Bool("ok", ok)
+        .Int("seen", static_cast<long long>(seen))
+        .Int("posted", static_cast<long long>(posted))
+        .Json();
   }
 
   std::string Focus(const std::vector<std::string>& f) {

@@ -30,6 +30,15 @@
 //   QB_FAULT_TASKBAR=1        CoCreateInstance of CLSID_TaskbarList, looked
 //                             up with GetProcAddress, gives a stand-in that
 //                             logs every call (Wine's own does nothing)
+//   QB_FAULT_TASKBAR_FAILS=N  with QB_FAULT_TASKBAR, the first N of those
+//                             CoCreateInstance calls fail (E_FAIL)
+//   QB_FAULT_JOB_OBJECT=1     every CreateJobObjectW fails, as inside a job
+//                             that allows no job of its own
+//
+// Every SetThreadExecutionState is logged with its flags and what it
+// returned, so that a test can tell when the program keeps the computer
+// awake. Message boxes (asked for, shown, closed) and posts are logged with
+// GetTickCount64, which is the same clock in every process of the machine.
 //
 // Every PostMessageW of a private message (WM_APP and above) and every
 // RegisterWindowMessageW is logged too, so that a test can name a job's
@@ -62,6 +71,8 @@ std::wstring failLibrary;
 LONG libraryFailuresLeft = 1;
 LONG probeFailuresLeft = 0;
 bool taskbarStandIn = false;
+LONG taskbarFailuresLeft = 0;
+bool failJobObject = false;
 
 // Pure ASCII: every other code unit becomes \uXXXX.
 std::string Json(const std::wstring& s) {
@@ -117,6 +128,8 @@ decltype(&LoadLibraryExW) realLoadLibraryExW;
 decltype(&GetProcAddress) realGetProcAddress;
 decltype(&PostMessageW) realPostMessageW;
 decltype(&RegisterWindowMessageW) realRegisterWindowMessageW;
+decltype(&CreateJobObjectW) realCreateJobObjectW;
+decltype(&SetThreadExecutionState) realSetThreadExecutionState;
 
 HANDLE WINAPI FakeCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
@@ -194,15 +207,32 @@ HWND WINAPI FakeCreateWindowExW(DWORD exStyle, LPCWSTR cls, LPCWSTR title, DWORD
                              instance, param);
 }
 
-// Logged when the box is asked for and again when it is closed.
+// The moment a box is shown (WM_SHOWWINDOW, sent as it becomes visible):
+// what the user sees comes then, not at the call.
+LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && sent->message == WM_SHOWWINDOW && sent->wParam) {
+    wchar_t cls[16] = {};
+    GetClassNameW(sent->hwnd, cls, 16);
+    if (std::wcscmp(cls, L"#32770") == 0)
+      Log("\"call\":\"MessageBoxShown\",\"box\":" + Handle(sent->hwnd) +
+          ",\"tick\":" + Number(GetTickCount64()));
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Logged when the box is asked for, when it is shown and when it is closed.
 int WINAPI FakeMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   const std::string what = "\"owner\":" + Handle(owner) + ",\"type\":" + Number(type) +
                            ",\"text\":" + Json(text ? text : L"") +
                            ",\"caption\":" + Json(caption ? caption : L"");
-  Log("\"call\":\"MessageBoxW\",\"phase\":\"open\"," + what);
+  Log("\"call\":\"MessageBoxW\",\"phase\":\"open\"," + what +
+      ",\"tick\":" + Number(GetTickCount64()));
+  HHOOK watch = SetWindowsHookExW(WH_CALLWNDPROC, WatchBoxes, nullptr, GetCurrentThreadId());
   const int answer = realMessageBoxW(owner, text, caption, type);
+  if (watch) UnhookWindowsHookEx(watch);
   Log("\"call\":\"MessageBoxW\",\"phase\":\"closed\",\"answer\":" + std::to_string(answer) + "," +
-      what);
+      what + ",\"tick\":" + Number(GetTickCount64()));
   return answer;
 }
 
@@ -283,6 +313,22 @@ BOOL WINAPI FakePostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lP
         ",\"lparam\":" + Number(static_cast<UINT_PTR>(lParam)) +
         ",\"ok\":" + (ok ? "true" : "false") + ",\"tick\":" + Number(GetTickCount64()));
   return ok;
+}
+
+HANDLE WINAPI FakeCreateJobObjectW(LPSECURITY_ATTRIBUTES security, LPCWSTR name) {
+  HANDLE job = failJobObject ? nullptr : realCreateJobObjectW(security, name);
+  const DWORD error = failJobObject ? ERROR_ACCESS_DENIED : job ? 0 : GetLastError();
+  Log("\"call\":\"CreateJobObjectW\",\"failed\":" + std::string(job ? "false" : "true") +
+      ",\"error\":" + Number(error));
+  SetLastError(error);
+  return job;
+}
+
+EXECUTION_STATE WINAPI FakeSetThreadExecutionState(EXECUTION_STATE flags) {
+  const EXECUTION_STATE before = realSetThreadExecutionState(flags);
+  Log("\"call\":\"SetThreadExecutionState\",\"flags\":" + Number(flags) +
+      ",\"answer\":" + Number(before) + ",\"tick\":" + Number(GetTickCount64()));
+  return before;
 }
 
 UINT WINAPI FakeRegisterWindowMessageW(LPCWSTR name) {
@@ -366,6 +412,12 @@ HRESULT WINAPI FakeCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD conte
                                     LPVOID* out) {
   if (!IsEqualGUID(clsid, CLSID_TaskbarList))
     return realCoCreateInstance(clsid, outer, context, iid, out);
+  if (InterlockedDecrement(&taskbarFailuresLeft) >= 0) {
+    *out = nullptr;
+    Log("\"call\":\"CoCreateInstance\",\"clsid\":\"TaskbarList\",\"answer\":" +
+        Number(static_cast<ULONG>(E_FAIL)));
+    return E_FAIL;
+  }
   auto* list = new StandInTaskbar;
   const HRESULT answer = list->QueryInterface(iid, out);
   list->references = 1;  // the one reference the caller now holds, if any
@@ -433,6 +485,8 @@ void Plant() {
   failLibrary = Env(L"QB_FAULT_LIBRARY");
   probeFailuresLeft = _wtoi(Env(L"QB_FAULT_PROBES").c_str());
   taskbarStandIn = _wtoi(Env(L"QB_FAULT_TASKBAR").c_str()) != 0;
+  taskbarFailuresLeft = _wtoi(Env(L"QB_FAULT_TASKBAR_FAILS").c_str());
+  failJobObject = _wtoi(Env(L"QB_FAULT_JOB_OBJECT").c_str()) != 0;
   const Replacement replacements[] = {
       {"CreateThread", reinterpret_cast<void*>(&FakeCreateThread),
        reinterpret_cast<void**>(&realCreateThread)},
@@ -458,6 +512,10 @@ void Plant() {
        reinterpret_cast<void**>(&realPostMessageW)},
       {"RegisterWindowMessageW", reinterpret_cast<void*>(&FakeRegisterWindowMessageW),
        reinterpret_cast<void**>(&realRegisterWindowMessageW)},
+      {"CreateJobObjectW", reinterpret_cast<void*>(&FakeCreateJobObjectW),
+       reinterpret_cast<void**>(&realCreateJobObjectW)},
+      {"SetThreadExecutionState", reinterpret_cast<void*>(&FakeSetThreadExecutionState),
+       reinterpret_cast<void**>(&realSetThreadExecutionState)},
   };
   const std::string patched =
       PatchImports(replacements, sizeof replacements / sizeof *replacements);
