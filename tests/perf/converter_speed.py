@@ -19,6 +19,19 @@ the program's current one, A B B A likewise.
 --old-engine faster runs the line before with Rubber Band's faster engine,
 as 1.1.0's converter did, on a converter whose filter has the engine option.
 
+With --pair, two runs A and B under Wine, each a converter (--a-converter,
+--b-converter) with the line a qb_convert_line.exe builds (--a-convert-line,
+--b-convert-line: the program's code of one release), started directly:
+--b-video-only runs B's line with -an in place of its audio pieces;
+--a-probe / --b-probe build that side's line from the converter's own
+description of the clip, as the program's probe reads it (the HDR line for
+an HDR clip); --hdr pq|hlg makes the clip 10-bit HEVC HDR from the same
+picture, SDR white at 203 cd/m2.
+
+    python3 tests/perf/converter_speed.py --pair --a-converter OLD.exe
+        --a-convert-line OLD_LINE.exe [--b-converter NEW.exe]
+        [--b-convert-line NEW_LINE.exe] [--b-video-only] [--hdr pq --b-probe]
+
 Needs the Windows build (cmake --build --preset windows --target
 qb_convert_line) and the converter (bash converter/build.sh).
 """
@@ -66,6 +79,28 @@ def old_line(source, ratio, output, engine=None):
             "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
 
 
+def without_audio(argv):
+    """The same line with -an in place of its audio pieces: the audio map,
+    the audio filter and the audio encoder."""
+    out = []
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        if a == "-map" and i + 1 < len(argv) and argv[i + 1].startswith("0:a"):
+            i += 2
+        elif a == "-af":
+            out.append("-an")
+            i += 2
+        elif a in ("-c:a", "-q:a", "-acodec", "-b:a"):
+            i += 2
+        else:
+            out.append(a)
+            i += 1
+    if "-an" not in out:
+        raise RuntimeError("the line has no audio filter to take out: %s" % argv)
+    return out
+
+
 def first_line(argv, env=None):
     code, out, err = run(argv, env)
     if code != 0:
@@ -96,18 +131,30 @@ class Speed:
 
     def prepare(self):
         s = self.args.seconds
+        if self.args.hdr:
+            # Graded as HDR is: SDR white at 203 cd/m2.
+            transfer = {"pq": "smpte2084", "hlg": "arib-std-b67"}[self.args.hdr]
+            video = ["-vf", "format=yuv420p,zscale=tin=bt709:min=bt709:pin=bt709:t=%s:"
+                     "m=bt2020nc:p=bt2020:npl=203,format=yuv420p10le" % transfer,
+                     "-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1",
+                     "-colorspace", "bt2020nc", "-color_primaries", "bt2020",
+                     "-color_trc", transfer, "-x265-params", "log-level=error"]
+        else:
+            video = ["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"]
         subprocess.run(
             [self.args.native, "-nostdin", "-v", "error", "-f", "lavfi", "-i",
              "testsrc2=size=%s:rate=30:duration=%d" % (self.args.size, s), "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=44100:duration=%d" % s, "-c:v", "libx264",
-             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-             "-ac", str(self.args.channels), "-shortest",
+             "sine=frequency=440:sample_rate=44100:duration=%d" % s] + video +
+            ["-c:a", "aac", "-ac", str(self.args.channels), "-shortest",
              self.clip], check=True)
         subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), self.prefix],
                        check=True, stdin=subprocess.DEVNULL)
         # One server for every run, so no run pays for starting it.
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.args.pair:
+            self.prepare_pair()
+            return
         line = self.convert_line("--print")[0]
         self.command_line = line["command_line"]
         argv = line["argv"]
@@ -124,8 +171,41 @@ class Speed:
             self.versions["windows"] = first_line(["wine", self.args.converter, "-version"],
                                                   self.env)
 
-    def convert_line(self, *extra):
-        code, out, err = run(["wine", self.args.convert_line, win_path(self.args.converter),
+    def prepare_pair(self):
+        """Each side's converter and the line its qb_convert_line builds."""
+        a = self.args
+        self.sides = {}
+        self.versions = {}
+        self.command_lines = {}
+        for side in ("a", "b"):
+            converter = getattr(a, side + "_converter") or a.converter
+            builder = getattr(a, side + "_convert_line") or a.convert_line
+            extra = ["--print"]
+            if getattr(a, side + "_probe"):
+                extra += ["--description", win_path(self.describe(converter, side))]
+            argv = self.convert_line(*extra, converter=converter, builder=builder)[0]["argv"]
+            argv = ["wine", converter] + argv[1:]
+            if side == "b" and a.b_video_only:
+                argv = without_audio(argv)
+            self.sides[side] = argv
+            self.versions[side] = "%s (%s)" % (first_line(["wine", converter, "-version"],
+                                                          self.env), converter)
+            self.command_lines[side] = " ".join(argv[2:])
+        self.command_line = self.command_lines
+
+    def describe(self, converter, side):
+        """The converter's description of the clip, as the program's probe
+        reads it (its standard error)."""
+        _, _, err = run(["wine", converter, "-hide_banner", "-i", "file:" + win_path(self.clip)],
+                        self.env)
+        path = os.path.join(self.tmp, "description %s.txt" % side)
+        with open(path, "w") as f:
+            f.write(err)
+        return path
+
+    def convert_line(self, *extra, converter=None, builder=None):
+        code, out, err = run(["wine", builder or self.args.convert_line,
+                              win_path(converter or self.args.converter),
                               win_path(self.clip), win_path(self.out), str(self.args.pitch)]
                              + list(extra), self.env)
         records = [json.loads(x) for x in out.splitlines() if x.startswith("{")]
@@ -147,6 +227,8 @@ class Speed:
 
     def line_argv(self, kind):
         """The whole command for one line on the converter of --on."""
+        if kind in ("a", "b"):
+            return self.sides[kind]
         if self.args.on == "native":
             if kind == "new":
                 return self.native_argv
@@ -171,7 +253,10 @@ class Speed:
         return seconds
 
     def measure(self):
-        kinds = ("old", "new") if self.args.lines else ("windows", "native")
+        if self.args.pair:
+            kinds = ("a", "b")
+        else:
+            kinds = ("old", "new") if self.args.lines else ("windows", "native")
         runs = {k: [] for k in kinds}
         order = []
         for _ in range(self.args.rounds):
@@ -182,18 +267,19 @@ class Speed:
         for i, kind in enumerate(order):
             seconds, load = self.once(kind)
             runs[kind].append({"seconds": seconds, "load": load})
-            if kind in ("old", "new"):
+            timed = kind in ("old", "new", "a", "b")
+            if timed:
                 runs[kind][-1]["cpu_seconds"] = self.cpu
             self.say("run %d/%d %-7s %.2f s (load %.2f)%s" % (
                 i + 1, len(order), kind, seconds, load,
-                ", processor %.2f s" % self.cpu if kind in ("old", "new") else ""))
+                ", processor %.2f s" % self.cpu if timed else ""))
         return runs
 
     def once(self, kind):
         if os.path.exists(self.out):
             os.remove(self.out)
         load = os.getloadavg()[0]
-        if kind in ("old", "new"):
+        if kind in ("old", "new", "a", "b"):
             seconds = self.run_line(kind)
         else:
             seconds = self.run_windows() if kind == "windows" else self.run_native()
@@ -219,9 +305,24 @@ def main():
     p.add_argument("--on", choices=("windows", "native"), default="windows")
     p.add_argument("--old-engine", choices=("faster", "finer"),
                    help="with --lines: the rubberband engine of the line before")
+    p.add_argument("--pair", action="store_true",
+                   help="side A against side B, each a converter and a line builder, under Wine")
+    for side in ("a", "b"):
+        p.add_argument("--%s-converter" % side, help="side %s's ffmpeg.exe" % side.upper())
+        p.add_argument("--%s-convert-line" % side,
+                       help="side %s's qb_convert_line.exe" % side.upper())
+        p.add_argument("--%s-probe" % side, action="store_true",
+                       help="side %s's line from the converter's description of the clip"
+                       % side.upper())
+    p.add_argument("--b-video-only", action="store_true",
+                   help="side B's line with -an in place of its audio pieces")
+    p.add_argument("--hdr", choices=("pq", "hlg"), help="the clip made 10-bit HEVC HDR")
     args = p.parse_args()
     needed = [args.convert_line, args.native]
-    if not (args.lines and args.on == "native"):
+    if args.pair:
+        needed = [args.native] + [getattr(args, s + k) or getattr(args, k.strip("_"))
+                                  for s in ("a", "b") for k in ("_converter", "_convert_line")]
+    elif not (args.lines and args.on == "native"):
         needed.append(args.converter)
     for path in needed:
         if not os.path.isfile(path):
@@ -232,26 +333,36 @@ def main():
         s.prepare()
         for kind, version in s.versions.items():
             s.say("%-8s %s" % (kind + ":", version))
-        s.say("command line: %s" % s.command_line)
+        if args.pair:
+            for side, line in s.command_lines.items():
+                s.say("%s: %s" % (side, line))
+        else:
+            s.say("command line: %s" % s.command_line)
         runs = s.measure()
     finally:
         s.close()
     med = {k: statistics.median(r["seconds"] for r in v) for k, v in runs.items()}
-    a, b = ("new", "old") if args.lines else ("windows", "native")
+    if args.pair:
+        a, b = "b", "a"
+    else:
+        a, b = ("new", "old") if args.lines else ("windows", "native")
     ratio = med[a] / med[b]
     for kind in runs:
         s.say("%-7s median %.2f s of %s" % (kind, med[kind], ", ".join(
             "%.2f" % r["seconds"] for r in runs[kind])))
     s.say("ratio %s/%s %.3f%s" % (a, b, ratio, " on %s" % args.on if args.lines else ""))
-    if args.lines:
+    cpu = None
+    if args.lines or args.pair:
         cpu = {k: statistics.median(r["cpu_seconds"] for r in v) for k, v in runs.items()}
-        s.say("processor seconds, median: old %.2f, new %.2f, ratio %.3f"
-              % (cpu["old"], cpu["new"], cpu["new"] / cpu["old"]))
+        s.say("processor seconds, median: %s %.2f, %s %.2f, ratio %s/%s %.3f"
+              % (b, cpu[b], a, cpu[a], a, b, cpu[a] / cpu[b]))
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"versions": s.versions, "command_line": s.command_line,
-                       "native_argv": s.native_argv, "runs": runs, "medians": med,
-                       "ratio": ratio, "cpus": os.cpu_count()}, f, indent=1)
+                       "native_argv": getattr(s, "native_argv", None), "runs": runs, "medians": med,
+                       "ratio": ratio, "cpu_medians": cpu, "cpus": os.cpu_count(),
+                       "seconds": args.seconds, "size": args.size,
+                       "channels": args.channels}, f, indent=1)
 
 
 if __name__ == "__main__":

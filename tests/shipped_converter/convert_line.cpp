@@ -2,18 +2,25 @@
 // for it, so a test sees what the shipped converter does with it.
 //
 //   qb_convert_line.exe CONVERTER INPUT OUTPUT PITCH [--print]
+//                       [--description FILE]
 //
-// Prints one JSON line with the command line and the arguments Windows splits
-// it into; then, unless --print, starts CONVERTER with that line (standard
-// input NUL, its output on this program's standard error), waits, prints
-// {"exit":N,"wall_ms":T} and exits with the converter's exit code, or 200
-// when it cannot start.
+// --description: FILE holds the converter's description of INPUT (what the
+// program's probe reads), so the line is the one the program builds for
+// that picture (HDR, frame rate).
+//
+// Prints one JSON line with the command line and the arguments Windows
+// splits it into; then, unless --print, starts CONVERTER with that line
+// (standard input NUL, its output on this program's standard error), waits,
+// prints {"exit":N,"wall_ms":T} and exits with the converter's exit code, or
+// 200 when it cannot start.
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,16 +69,36 @@ std::vector<std::wstring> Split(const std::wstring& line) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 5) {
-    std::fwprintf(stderr, L"usage: qb_convert_line CONVERTER INPUT OUTPUT PITCH [--print]\n");
+    std::fwprintf(stderr,
+                  L"usage: qb_convert_line CONVERTER INPUT OUTPUT PITCH [--print] "
+                  L"[--description FILE]\n");
     return 64;
   }
-  const ConversionRequest request{argv[2], argv[3], _wtoi(argv[4])};
+  bool printOnly = false;
+  ConversionRequest request{argv[2], argv[3], _wtoi(argv[4])};
+  for (int i = 5; i < argc; ++i) {
+    if (std::wcscmp(argv[i], L"--print") == 0) {
+      printOnly = true;
+    } else if (std::wcscmp(argv[i], L"--description") == 0 && i + 1 < argc) {
+      std::ifstream in(argv[++i], std::ios::binary);
+      if (!in) {
+        std::fwprintf(stderr, L"qb_convert_line: cannot read %ls\n", argv[i]);
+        return 64;
+      }
+      std::ostringstream text;
+      text << in.rdbuf();
+      request.picture = ParsePictureFacts(text.str());
+    } else {
+      std::fwprintf(stderr, L"qb_convert_line: unknown argument %ls\n", argv[i]);
+      return 64;
+    }
+  }
   const std::wstring line = BuildFFmpegCommandLine(request);
   std::string args;
   for (const std::wstring& a : Split(line)) args += (args.empty() ? "" : ",") + Quote(a);
   std::printf("{\"command_line\":%s,\"argv\":[%s]}\n", Quote(line).c_str(), args.c_str());
   std::fflush(stdout);
-  if (argc > 5 && std::wcscmp(argv[5], L"--print") == 0) return 0;
+  if (printOnly) return 0;
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
