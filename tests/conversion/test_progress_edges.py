@@ -21,10 +21,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import jobkit  # noqa: E402
 import planted  # noqa: E402
 from jobkit import win_path  # noqa: E402
-from test_progress import PLAIN, ProgressCase, clock, stats  # noqa: E402
+from test_progress import PLAIN, PROBE_LIMIT, ProgressCase, clock, stats  # noqa: E402
 
 WM_JOB_PROGRESS = 0x8002
-PROBE_LIMIT = 3.0
 # The label shows the latest report within 200 ms; the rest is room for a
 # loaded machine and the 50 ms between reads of the label.
 CATCH_UP_S = 0.6
