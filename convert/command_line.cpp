@@ -62,6 +62,24 @@ std::wstring VideoFilter(const PictureFacts& picture) {
   return filter + L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
 }
 
+// The sound starts where the input's does, at a rate MP3 in MP4 takes.
+// Surround comes down to stereo before anything else, so that the limiter
+// sees what is heard; mono and stereo stay as they are. Rubber Band shifts
+// the two channels together (as mid and side: a centred voice stays
+// centred) and resamples after the shift, whichever way it goes: resampling
+// first, its quicker way up, loses time (0.1 ms a second at +3). The
+// limiter keeps the peaks below -3 dBFS, where the decoded MP3's stay below
+// -1 dBTP; sound below that passes untouched (no level correction), its
+// own delay taken back.
+std::wstring AudioFilter(const ConversionRequest& request) {
+  return std::wstring(
+             L"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|"
+             L"24000|22050|16000") +
+         (request.soundChannels > 2 ? L":channel_layouts=stereo" : L"") + L",rubberband=pitch=" +
+         PitchRatioText(request.pitch) +
+         L":tempo=1:channels=together:pitchq=consistency,alimiter=limit=-3dB:level=0:latency=1";
+}
+
 }  // namespace
 
 std::wstring PitchRatioText(int32_t shift) {
@@ -77,16 +95,13 @@ std::wstring PitchRatioText(int32_t shift) {
 std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
   // "file:" makes FFmpeg read each path as a plain file, never as a protocol
   // ("http:", "concat:") or an option. The first picture stream that is no
-  // cover, the first audio track. The audio starts where the input's does,
-  // at a rate MP3 in MP4 takes; the picture keeps its even size, 8-bit 4:2:0
+  // cover, the first audio track. The picture keeps its even size, 8-bit 4:2:0
   // and the source's frame times; a mapped HDR picture is labelled BT.709.
   const bool mapped = request.picture.transfer != ColourTransfer::kStandard;
   return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) +
-         L" " + L"-map 0:V:0? -map 0:a:0? " +
-         L"-af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|"
-         L"22050|16000,rubberband=pitch=" +
-         PitchRatioText(request.pitch) + L":tempo=1\" " + L"-vf \"" + VideoFilter(request.picture) +
-         L"\" " + (mapped ? L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 " : L"") +
+         L" " + L"-map 0:V:0? -map 0:a:0? " + L"-af \"" + AudioFilter(request) + L"\" " +
+         L"-vf \"" + VideoFilter(request.picture) + L"\" " +
+         (mapped ? L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 " : L"") +
          L"-fps_mode passthrough -enc_time_base:v demux " +
          L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
          L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +

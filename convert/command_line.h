@@ -6,14 +6,17 @@
 #include <string>
 
 #include "picture_rules.h"
+#include "sound_rules.h"
 
 // The job hands over the paths resolved to full paths, as the converter
-// must read them, and what the probe learnt of the picture.
+// must read them, and what the probe learnt of the picture and the sound.
 struct ConversionRequest {
   std::wstring inputPath;
   std::wstring outputPath;
   int32_t pitch;
   PictureFacts picture = {};
+  // The sound track's channels (ParseSoundChannels); 0 when not known.
+  int soundChannels = 0;
 };
 
 // 2^(shift/12) as C's "%g" writes it in the classic locale.

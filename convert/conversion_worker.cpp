@@ -18,8 +18,8 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   feed.window = job->window;
   feed.job = reinterpret_cast<LPARAM>(job);
   if (!converter.empty())
-    feed.duration =
-        ProbeDuration(converter, job->request.inputPath, job->currentDir, job->request.picture);
+    feed.duration = ProbeDuration(converter, job->request.inputPath, job->currentDir,
+                                  job->request.picture, job->request.soundChannels);
   ConverterWatch watch;
   watch.onOutput = [&feed](const char* data, size_t size) { FeedProgress(feed, data, size); };
   std::string output;

@@ -30,13 +30,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
 sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
 
-import jobkit  # noqa: E402
 import kinds  # noqa: E402
 import program  # noqa: E402
 from files import sha256  # noqa: E402
 import media  # noqa: E402
-from dispatch_bench import (FILENAME_BOX, FILTER_LIST, DispatchTestCase, bench,  # noqa: E402
-                            linux_path, output_for, win_path)
+from dispatch_bench import linux_path, win_path  # noqa: E402
+from shipped import DONE, FAILED, ShippedProgramCase  # noqa: E402
 
 TOLERANCE_CENTS = 5.0
 DURATION_S = 0.1
@@ -87,7 +86,6 @@ RECORDING_PACKAGE = "sonic-pi-samples"
 RECORDING = "/usr/share/sonic-pi/samples/guit_em9.flac"  # an E minor 9 chord, 10 s
 RECORDING_SHIFTS = (3, -5)
 
-DONE, FAILED = program.MSG_E[:2], program.MSG_F[:2]
 MESSAGES = {"E": DONE, "F": FAILED}
 
 
@@ -97,34 +95,15 @@ def expected_frames(info):
     return int(media.streams(info, "video")[0]["nb_read_frames"])
 
 
-class EndToEndTest(DispatchTestCase):
+class EndToEndTest(ShippedProgramCase):
     """One run of the program for every conversion."""
 
-    launch_at_start = False
     report = []  # (input kind, what the user sees, cents off, seconds off)
 
     @classmethod
     def setUpClass(cls):
-        if not media.available():
-            raise unittest.SkipTest("needs the machine's ffmpeg and ffprobe (package ffmpeg)")
         super().setUpClass()
-        cls.work = tempfile.mkdtemp(prefix="qb media ")
-        cls.addClassCleanup(shutil.rmtree, cls.work, True)
-        folder = os.path.join(cls.work, "programma")
-        os.makedirs(folder)
-        exe = os.path.join(folder, "QuirnBrivane.exe")
-        shutil.copy(cls.b.program, exe)
-        shutil.copy(jobkit.shipped_converter(), os.path.join(folder, "ffmpeg.exe"))
-        cls.launch_app(exe=exe, cwd=folder)
-        cls.addClassCleanup(cls.close_program)
         cls.addClassCleanup(cls.print_report)
-
-    @classmethod
-    def close_program(cls):
-        """After all its jobs the program still ends as it should."""
-        code = cls.b.end(cls.app, 30)
-        if code != 0:
-            raise AssertionError("the program ended with exit value %s" % code)
 
     @classmethod
     def print_report(cls):
@@ -132,59 +111,6 @@ class EndToEndTest(DispatchTestCase):
               file=sys.stderr)
         for row in cls.report:
             print(" | ".join(row), file=sys.stderr)
-
-    # ---- one conversion ---------------------------------------------------
-
-    def make(self, folder_name, file_name, clip):
-        folder = os.path.join(self.work, folder_name)
-        os.makedirs(folder)
-        return media.make_clip(os.path.join(folder, file_name), **clip)
-
-    def set_shift_by_buttons(self, shift):
-        p = self.pitch()
-        name = "+1 semitone" if shift > p else "-1 semitone"
-        for _ in range(abs(shift - p)):
-            self.real_click(name)
-
-    def choose_all_files(self, path):
-        """The real dialog, its filter switched to "Tutti i file" with the
-        mouse and keys, then the file typed in."""
-        def all_files(box, kids):
-            xid = self.b.x_window(box["text"])
-            self.click_in(xid, kids[("combobox", FILTER_LIST)])
-            self.b.x_key("Down", "Return")
-            bench.wait_until(lambda: self.b.text(kids[("combobox", FILTER_LIST)]["hwnd"])
-                             == "Tutti i file", 5, 0.1, what="the filter \"Tutti i file\"")
-        self.choose_file(path, all_files)
-
-    def convert(self, path, shift, how, output_text=None, input_text=None):
-        """Puts the request into the window as said, presses "Converti" and
-        takes the result message; gives (title, text) and the output path.
-        output_text: typed into the output field instead of the derived name
-        (the path given back is then None); input_text: put into the input
-        field instead of path."""
-        for d in self.dialogs():
-            self.b.close_dialog(d)
-        if how in ("dialog", "all files"):
-            (self.choose_all_files if how == "all files" else self.choose_file)(path)
-            self.set_shift_by_buttons(shift)
-        else:
-            self.b.set_text(self.hwnd("input field"), input_text or win_path(path))
-            # A typed value reaches the shift through the field's change
-            # notification, which also derives the output name.
-            self.b.set_text(self.hwnd("custom field"), "%d" % shift)
-        shown = input_text or win_path(path)
-        output = output_for(shown, shift)
-        self.expect({"input": shown, "display": "%+d" % shift, "output": output})
-        if output_text is not None:
-            self.b.set_text(self.hwnd("output field"), output_text)
-            self.expect({"output": output_text})
-        self.b.click(self.hwnd("convert"))
-        box = self.b.wait_dialog(self.app.win_pid, timeout=180)[0]
-        seen = (box["message"], box["text"])
-        self.b.close_dialog(box)
-        self.assertTrue(self.b.info(self.hwnd("convert"))["enabled"])
-        return seen, None if output_text is not None else linux_path(output)
 
     def run_case(self, name, path, shifts, how, message="E"):
         """Converts path by each shift and checks everything the user can

@@ -6,7 +6,7 @@
 //
 // --description: FILE holds the converter's description of INPUT (what the
 // program's probe reads), so the line is the one the program builds for
-// that picture (HDR, frame rate).
+// that picture (HDR, frame rate) and that sound (surround).
 //
 // Prints one JSON line with the command line and the arguments Windows
 // splits it into; then, unless --print, starts CONVERTER with that line
@@ -88,6 +88,7 @@ int wmain(int argc, wchar_t** argv) {
       std::ostringstream text;
       text << in.rdbuf();
       request.picture = ParsePictureFacts(text.str());
+      request.soundChannels = ParseSoundChannels(text.str());
     } else {
       std::fwprintf(stderr, L"qb_convert_line: unknown argument %ls\n", argv[i]);
       return 64;

@@ -165,6 +165,32 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
   EXPECT_EQ(VideoFilterOf(kTemplate), sdr4k);
 }
 
+// Surround comes down to stereo before the shifter and the limiter; mono,
+// stereo and a sound the probe could not read keep the plain audio chain.
+TEST(BuildFFmpegCommandLine, SoundVariants) {
+  const std::wstring plain =
+      L"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|16000,"
+      L"rubberband=pitch=1.18921:tempo=1:channels=together:pitchq=consistency,"
+      L"alimiter=limit=-3dB:level=0:latency=1";
+  std::wstring folded = plain;
+  ReplaceOnce(folded, L"|16000,", L"|16000:channel_layouts=stereo,");
+  const struct {
+    int channels;
+    const std::wstring& filter;
+  } cases[] = {{0, plain}, {1, plain}, {2, plain}, {3, folded}, {6, folded}, {24, folded}};
+  for (const auto& c : cases) {
+    ConversionRequest request{L"C:\\in.mkv", L"C:\\out.mp4", 3};
+    request.soundChannels = c.channels;
+    const std::wstring line = BuildFFmpegCommandLine(request);
+    const size_t start = line.find(L"-af \"") + 5;
+    EXPECT_EQ(line.substr(start, line.find(L'"', start) - start), c.filter) << c.channels;
+    // Nothing else of the line changes.
+    std::wstring rest = line;
+    ReplaceOnce(rest, c.filter, plain);
+    EXPECT_EQ(rest, BuildFFmpegCommandLine({L"C:\\in.mkv", L"C:\\out.mp4", 3})) << c.channels;
+  }
+}
+
 TEST(BuildFFmpegCommandLine, EmptyOutputPathEndsInFileAlone) {
   for (int32_t pitch : {-12, 1, 240}) {
     const std::wstring line = BuildFFmpegCommandLine({L"C:\\in.mp4", L"", pitch});
