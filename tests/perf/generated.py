@@ -54,7 +54,7 @@ def replace(text, name, body):
     if not re.fullmatch(NAME, name):
         raise MarkerError("not a block name: %r" % name)
     blocks(text)
-    body = body.rstrip("\n") + "\n"
+    body = body.strip("\n") + "\n\n"
     begin, end = BEGIN % name, END % name
     at = text.find(begin + "\n")
     if at < 0:

@@ -51,7 +51,7 @@ def outside(text):
 class GeneratedBlocksTest(unittest.TestCase):
     def test_a_block_is_replaced_and_nothing_else(self):
         text = generated.replace(SAMPLE, "run", "new figures\nmore\n")
-        self.assertIn("new figures\nmore\n<!-- perf.sh writes up to here: run -->", text)
+        self.assertIn("new figures\nmore\n\n<!-- perf.sh writes up to here: run -->", text)
         self.assertNotIn("old figures", text)
         self.assertIn("old progress", text)
         self.assertEqual(outside(text), outside(SAMPLE))
@@ -65,7 +65,7 @@ class GeneratedBlocksTest(unittest.TestCase):
         text = generated.replace(SAMPLE, "release", "release figures")
         self.assertTrue(text.startswith(SAMPLE.rstrip("\n")))
         self.assertTrue(text.endswith("<!-- perf.sh writes from here: release -->\n"
-                                      "release figures\n"
+                                      "release figures\n\n"
                                       "<!-- perf.sh writes up to here: release -->\n"), text)
         self.assertEqual(generated.blocks(text), ["run", "progress", "release"])
 
