@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """How fast the shipped converter is: the ffmpeg.exe of converter/build.sh
-under Wine against the machine's own FFmpeg (Debian's, the same 5.1 line) on
-the same 720p clip of 10 s (--size, --channels), both with the program's
-exact command line (from qb_convert_line.exe, which builds it with the
-program's code). Runs are
+under Wine against a native FFmpeg (--native) on the same 720p clip of 10 s
+(--size, --channels), both with the program's exact command line (from
+qb_convert_line.exe, which builds it with the program's code). The line
+needs FFmpeg 6.1 or later, so Debian 12's own 5.1 (the default --native)
+refuses it; name a native build of 6.1 or later, or use --pair. Runs are
 interleaved A B B A, so a change in the machine's load falls on both; the
 medians and their ratio are printed, and written as JSON with --json.
 

@@ -1,10 +1,14 @@
 """Runs the benchmarks of the program under Wine on a private X server and
-writes docs/performance.md. Called by scripts/perf.sh, which builds first.
+writes their blocks of docs/performance.md (tests/perf/generated.py: only
+between the markers; the hand-written sections stay). Called by
+scripts/perf.sh, which builds first.
 
 Every figure is measured side by side in this one run: start-up and memory
 against a minimal window of our own, a conversion from the window against
 the same command line run directly, the UI thread's answer time idle and
-while converting, and the pure rules against a plain copy of a path.
+while converting, and the pure rules against a plain copy of a path. The
+converter is the shipped ffmpeg.exe (converter/build.sh) beside the
+program, as in the release, running the program's own command line.
 """
 
 import argparse
@@ -20,13 +24,23 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+import generated  # noqa: E402
 from bench import MAIN_CLASS as PRODUCT_CLASS, Bench  # noqa: E402
 from files import win_path as windows_path  # noqa: E402
 from program import MSG_E  # noqa: E402
 
 MINIMAL_CLASS = "QuirnPerfMinimal"
 SUCCESS_TEXT = MSG_E[0]
+
+
+def probe_limit_seconds(source):
+    """The worker's limit on the duration probe, from its header."""
+    with open(os.path.join(source, "convert", "duration_probe.h")) as f:
+        m = re.search(r"kProbeLimitMs\s*=\s*(\d+)", f.read())
+    return int(m.group(1)) / 1000.0 if m else float("nan")
 
 
 def quantile(values, q):
@@ -74,12 +88,15 @@ class Run:
         self.probe = os.path.join(self.win_build, "perf", "perf_probe.exe")
         self.minimal = os.path.join(self.win_build, "perf", "perf_minimal.exe")
         self.product = args.product_exe or os.path.join(self.win_build, "QuirnBrivane.exe")
-        self.bridge = os.path.join(self.win_build, "bridge")
+        self.converter = os.path.abspath(args.converter)
+        if not os.path.isfile(self.converter):
+            raise SystemExit("perf: no converter at %s: run bash converter/build.sh"
+                             % self.converter)
         self.tmp = tempfile.mkdtemp(prefix="qb-perf-")
         self.app_dir = os.path.join(self.tmp, "app")
         os.makedirs(self.app_dir)
-        # The program finds ffmpeg.exe beside itself first: the bridge's stub.
-        for f in (self.product, self.minimal, os.path.join(self.bridge, "ffmpeg.exe")):
+        # The program finds ffmpeg.exe beside itself first: the shipped one.
+        for f in (self.product, self.minimal, self.converter):
             shutil.copy(f, self.app_dir)
         self.w_product = windows_path(os.path.join(self.app_dir, "QuirnBrivane.exe"))
         self.w_minimal = windows_path(os.path.join(self.app_dir, "perf_minimal.exe"))
@@ -94,7 +111,7 @@ class Run:
             # Its own folder: the same name, and ffmpeg.exe beside it as well.
             self.release_dir = os.path.join(self.app_dir, "release")
             os.makedirs(self.release_dir)
-            for f in (args.release_exe, os.path.join(self.bridge, "ffmpeg.exe")):
+            for f in (args.release_exe, self.converter):
                 shutil.copy(f, self.release_dir)
             self.release = os.path.join(self.release_dir, "QuirnBrivane.exe")
             self.w_release = windows_path(self.release)
@@ -113,7 +130,7 @@ class Run:
         return "wine perf_probe.exe " + " ".join(shlex.quote(str(a)) for a in args)
 
     def run_probe(self, *args, timeout=1800):
-        env = self.bench.wine_env({"WINEDLLPATH": self.bridge})
+        env = self.bench.wine_env()
         # A file, not a pipe: the programs the probe starts inherit its
         # output, and a pipe would stay open for as long as any of them runs.
         with tempfile.TemporaryFile(dir=self.tmp) as out:
@@ -166,20 +183,15 @@ class Run:
                 out[name] += self.run_probe("idle", secs, exe, cls)
         self.results["idle"] = out
 
-    def native_ffmpeg(self, command_line):
-        # The program writes each path after "file:".
-        line = command_line.replace('"file:%s"' % windows_path(self.clip),
-                                    shlex.quote("file:" + self.clip))
-        line = line.replace('"file:%s"' % windows_path(self.out), shlex.quote("file:" + self.out))
-        argv = ["ffmpeg", "-nostdin"] + shlex.split(line)[1:]
-        if os.path.exists(self.out):
-            os.remove(self.out)
-        t0 = time.monotonic()
-        r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=self.log)
-        wall = (time.monotonic() - t0) * 1000
-        os.remove(self.out)
-        return wall, r.returncode, argv
+    def converter_version(self):
+        """The first line of the shipped converter's -version, under Wine."""
+        with tempfile.TemporaryFile(dir=self.tmp) as out:
+            subprocess.run(["wine", self.converter, "-version"], env=self.bench.wine_env(),
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                           timeout=120)
+            out.seek(0)
+            first = out.read().decode("utf-8", "replace").split("\n")[0]
+        return first.split(" Copyright")[0].strip() or "unknown"
 
     def overhead(self):
         n = self.args.overhead_runs
@@ -193,12 +205,10 @@ class Run:
             recs = self.run_probe(*args)
             window = next(r for r in recs if r.get("mode") == "window")
             direct = next(r for r in recs if r.get("mode") == "direct")
-            native_ms, native_code, argv = self.native_ffmpeg(direct["command_line"])
-            self.commands["native"] = " ".join(shlex.quote(a) for a in argv)
-            rounds.append({"window": window, "direct": direct, "native_ms": native_ms,
-                           "native_exit": native_code})
-            self.say("  round %d: window %.0f ms, direct %.0f ms, native %.0f ms"
-                     % (i + 1, window["wall_ms"], direct["wall_ms"], native_ms))
+            self.commands["line"] = direct["command_line"]
+            rounds.append({"window": window, "direct": direct})
+            self.say("  round %d: window %.0f ms, direct %.0f ms"
+                     % (i + 1, window["wall_ms"], direct["wall_ms"]))
         self.results["overhead"] = rounds
 
     def ping(self):
@@ -323,10 +333,11 @@ class Run:
         busy, load0, load1 = load
         lines = []
         w = lines.append
-        w("# Performance")
+        w("## The run")
         w("")
-        w("Made by `bash scripts/perf.sh` on %s (%s, %d cores). The machine is shared: every"
-          % (time.strftime("%Y-%m-%d %H:%M"), platform.machine(), os.cpu_count()))
+        w("Made by `bash scripts/perf.sh%s` on %s (%s, %d processors). The machine is shared: "
+          "every" % (" --quick" if self.args.quick else "", time.strftime("%Y-%m-%d %H:%M"),
+                     platform.machine(), os.cpu_count()))
         w("figure below is a ratio or a distribution measured side by side in this one run, "
           "interleaved,")
         w("several runs each; medians with the interquartile range [p25-p75]. The targets are")
@@ -340,9 +351,9 @@ class Run:
           % self.wine_version)
         w("by the measuring program `tests/perf/probe.cpp` (`perf_probe.exe`) inside the same "
           "running")
-        w("wineserver. The converter is the bridge stub (`tools/ffmpeg-bridge`) beside the "
-          "program,")
-        w("which runs the machine's FFmpeg (%s)." % self.ffmpeg_version)
+        w("wineserver. The converter is the shipped `ffmpeg.exe` (`converter/build.sh`, %s)"
+          % self.converter_version_text)
+        w("beside the program, as in the release zip, given the program's own command line.")
         w("")
 
         summary = []
@@ -426,14 +437,12 @@ class Run:
         ov = res["overhead"]
         win = [r["window"]["wall_ms"] for r in ov]
         direct = [r["direct"]["wall_ms"] for r in ov]
-        native = [r["native_ms"] for r in ov]
         pair = [a / b for a, b in zip(win, direct)]
-        pair_native = [b / c for b, c in zip(direct, native)]
         oratio = statistics.median(win) / statistics.median(direct)
         summary.append(("Overhead, conversion from the window against the same line run "
                         "directly", "%.3fx" % oratio, "within 1.02", oratio <= 1.02))
         messages = sorted(set(r["window"]["message"] for r in ov))
-        codes = sorted(set(r["direct"]["exit"] for r in ov) | set(r["native_exit"] for r in ov))
+        codes = sorted(set(r["direct"]["exit"] for r in ov))
         w("## 3. Overhead of a conversion")
         w("")
         w("A %d s 1280x720 clip (H.264 + AAC, made with FFmpeg's testsrc2 and sine), shift +1."
@@ -442,25 +451,23 @@ class Run:
           % SUCCESS_TEXT)
         w("Direct: the probe runs the same command line (built by the same "
           "`BuildFFmpegCommandLine`)")
-        w("with the same converter (the bridge stub under Wine) and waits for it. Native: the "
-          "machine's")
-        w("`ffmpeg` with the same arguments, without Wine. Each round runs all three, in "
-          "alternating order.")
+        w("with the same converter (the shipped `ffmpeg.exe` under Wine) and waits for it. "
+          "Each round runs both,")
+        w("in alternating order. The window's job also holds the worker's probe of the "
+          "input's duration")
+        w("(section 8), one more start of the converter, which the direct run does not.")
         w("Result boxes seen: %s; exit codes: %s." % (", ".join('"%s"' % m for m in messages),
                                                      ", ".join(map(str, codes))))
         w("")
         w("| Run | ms, median [p25-p75] |")
         w("|---|---|")
         w("| from the window | %s |" % spread(win, "%.0f"))
-        w("| direct, bridge stub under Wine | %s |" % spread(direct, "%.0f"))
-        w("| native ffmpeg | %s |" % spread(native, "%.0f"))
+        w("| direct, shipped `ffmpeg.exe` under Wine | %s |" % spread(direct, "%.0f"))
         w("")
         w("Window / direct, ratio of the medians: **%.3f** (target 1.02); per round: %s."
           % (oratio, spread(pair, "%.3f")))
-        w("Direct under Wine / native ffmpeg: %.3f; per round: %s."
-          % (statistics.median(direct) / statistics.median(native), spread(pair_native, "%.3f")))
         w("")
-        w("Commands: `%s`; native `%s`" % (cmd["overhead"], cmd["native"]))
+        w("Command: `%s`; the converter's line: `%s`" % (cmd["overhead"], cmd["line"]))
         w("")
 
         # Footprint.
@@ -535,33 +542,24 @@ class Run:
         w("Command: `%s`" % cmd["rules"])
         w("")
 
-        if "release" in res:
-            lines += self.release_report()
-        if "progress" in res:
-            lines += self.progress_report()
-
-        head = ["## Summary", "", "| Figure | Measured | Target | Met |", "|---|---|---|---|"]
+        head = ["### Summary", "", "| Figure | Measured | Target | Met |", "|---|---|---|---|"]
         for name, value, target, met in summary:
             head.append("| %s | %s | %s | %s |" % (name, value, target, "yes" if met else "no"))
         head.append("")
         at = lines.index("## 1. Start-up")
         lines[at:at] = head
-        return "\n".join(lines) + "\n"
+        at = lines.index("## 4. Footprint")
+        blocks = [("run", lines[:at]), ("footprint", lines[at:])]
+        if "release" in res:
+            blocks.append(("release", self.release_report()))
+        if "progress" in res:
+            blocks.append(("progress", self.progress_report()))
+        return [(name, "\n".join(body)) for name, body in blocks]
 
-    def replace_section(self, heading, lines):
-        """Puts a section into the existing document in place of the one
-        under the same heading, or at its end; the rest stays."""
-        section = "\n".join(lines) + "\n"
-        with open(self.args.output) as f:
-            text = f.read()
-        at = text.find(heading)
-        if at < 0:
-            text = text.rstrip("\n") + "\n\n" + section
-        else:
-            end = text.find("\n## ", at + 1)
-            text = text[:at] + section + (text[end + 1:] if end >= 0 else "")
-        with open(self.args.output, "w") as f:
-            f.write(text)
+    def replace_section(self, name, lines):
+        """Puts one block into the document in place of the older one, or
+        at its end; the rest stays (tests/perf/generated.py)."""
+        generated.write(self.args.output, [(name, "\n".join(lines))])
 
     def main_release(self):
         """Measures the release build alone and puts its section into the
@@ -571,7 +569,7 @@ class Run:
                    prefix=self.args.prefix, source_dir=self.root) as bench:
             self.bench = bench
             self.release_build()
-        self.replace_section("## 6. The release build", self.release_report(load.stop()))
+        self.replace_section("release", self.release_report(load.stop()))
         self.say("wrote the release section of %s" % self.args.output)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -600,30 +598,27 @@ class Run:
         hand; when the label first shows a percentage and the time left; the
         window's answer time while it shows them."""
         small = os.path.join(self.tmp, "clip", "small.mp4")
+        secs = self.args.clip_seconds
         subprocess.run(
             ["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-             "testsrc2=size=160x90:rate=25:duration=10", "-f", "lavfi", "-i",
-             "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "ultrafast",
+             "testsrc2=size=160x90:rate=25:duration=%d" % secs, "-f", "lavfi", "-i",
+             "sine=frequency=440:duration=%d" % secs, "-c:v", "libx264", "-preset", "ultrafast",
              "-c:a", "aac", "-shortest", small], check=True)
-        converters = [("bridge stub (the machine's FFmpeg)", self.w_converter)]
-        if self.args.shipped_converter and os.path.isfile(self.args.shipped_converter):
-            shipped_dir = os.path.join(self.tmp, "shipped")
-            os.makedirs(shipped_dir)
-            shutil.copy(self.args.shipped_converter, os.path.join(shipped_dir, "ffmpeg.exe"))
-            converters.append(("shipped ffmpeg.exe",
-                               windows_path(os.path.join(shipped_dir, "ffmpeg.exe"))))
+        converters = [("shipped ffmpeg.exe", self.w_converter)]
+        clips = (("%d s, 160x90" % secs, small), ("%d s, 1280x720" % secs, self.clip))
         n = self.args.probe_runs
         probes = []
         for name, exe in converters:
-            for label, clip in (("10 s, 160x90", small), ("10 s, 1280x720", self.clip)):
+            for label, clip in clips:
                 self.say("duration probe: %s, %s, %d runs" % (name, label, n))
                 args = ("duration", n, exe, windows_path(clip))
                 self.run_probe(*args[:1] + (1,) + args[2:])  # one warm-up run
                 recs = self.run_probe(*args)
                 probes.append({"converter": name, "clip": label, "runs": recs})
                 self.commands.setdefault("duration", self.probe_cmd(*args))
-        # Reference: the machine's own FFmpeg on the same clips, without Wine.
-        for label, clip in (("10 s, 160x90", small), ("10 s, 1280x720", self.clip)):
+        # Reference: the machine's own FFmpeg on the same clips, without Wine
+        # (it reads any clip, though it cannot run the program's line).
+        for label, clip in clips:
             walls = []
             for _ in range(n):
                 t0 = time.monotonic()
@@ -631,7 +626,7 @@ class Run:
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
                 walls.append({"wall_ms": (time.monotonic() - t0) * 1000, "duration_cs": 0})
-            probes.append({"converter": "native ffmpeg, no Wine (reference)", "clip": label,
+            probes.append({"converter": "the machine's ffmpeg, no Wine (reference)", "clip": label,
                            "runs": walls})
         runs = self.args.progress_runs
         self.say("first percentage, %d conversions" % runs)
@@ -664,7 +659,7 @@ class Run:
         w("`perf_probe.exe` with the program's own code, from the start of the probe to the "
           "duration read.")
         w("The conversion starts after it, so it is added to every job once (the probe is "
-          "ended at 3 s).")
+          "ended at %g s)." % probe_limit_seconds(self.root))
         w("")
         w("| Converter | Clip | Duration read | ms, median [p25-p75] |")
         w("|---|---|---|---|")
@@ -675,19 +670,16 @@ class Run:
                                          ", ".join("%.2f s" % (d / 100.0) if d > 0 else "none" if d < 0 else "-"
                                                    for d in found), spread(walls, "%.0f")))
         w("")
-        w("The bridge stub's figure holds two starts: the stub under Wine, then the machine's "
-          "FFmpeg, a")
-        w("dynamically linked program whose own start is most of the native row. The shipped "
-          "`ffmpeg.exe`")
-        w("(static) is one start under Wine; its row is there when `build/converter/ffmpeg.exe` "
-          "exists.")
+        w("The shipped `ffmpeg.exe` (static) is one start under Wine; the reference row is the "
+          "machine's")
+        w("own FFmpeg, a dynamically linked Linux program, on the same clips.")
         w("")
         shown = res["shown"]
         first = [r["first_percent_ms"] for r in shown if r["first_percent_ms"] >= 0]
         left = [r["first_left_ms"] for r in shown if r["first_left_ms"] >= 0]
         wall = [r["wall_ms"] for r in shown]
-        w("From the window (the 10 s 1280x720 clip, shift +1, the bridge stub): from posting "
-          "`BM_CLICK` to")
+        w("From the window (the %d s 1280x720 clip, shift +1, the shipped converter): from "
+          "posting `BM_CLICK` to" % self.args.clip_seconds)
         w("Converti until the progress label first reads a percentage, and the time left, "
           "read with")
         w("`WM_GETTEXT` every 5 ms; %d conversions, result boxes: %s."
@@ -723,7 +715,7 @@ class Run:
                    prefix=self.args.prefix, source_dir=self.root) as bench:
             self.bench = bench
             self.progress()
-        self.replace_section("## 8. Progress", self.progress_report(load.stop()))
+        self.replace_section("progress", self.progress_report(load.stop()))
         self.say("wrote the progress section of %s" % self.args.output)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -737,14 +729,13 @@ class Run:
         load = CpuLoad()
         self.wine_version = subprocess.run(["wine", "--version"], capture_output=True,
                                            text=True).stdout.strip()
-        self.ffmpeg_version = subprocess.run(["ffmpeg", "-version"], capture_output=True,
-                                             text=True).stdout.split("\n")[0].split(" Copyright")[0]
         self.make_clip()
         self.footprint()
         self.rules()
         with Bench(program=self.product, driver=self.args.driver, build_dir=self.win_build,
                    prefix=self.args.prefix, source_dir=self.root) as bench:
             self.bench = bench
+            self.converter_version_text = self.converter_version()
             self.startup()
             self.idle()
             self.overhead()
@@ -752,12 +743,10 @@ class Run:
             self.progress(ping=False)
             if self.release:
                 self.release_build()
-        report = self.report(load.stop())
-        with open(self.args.output, "w") as f:
-            f.write(report)
+        generated.write(self.args.output, self.report(load.stop()))
         with open(os.path.join(self.win_build, "perf", "performance.json"), "w") as f:
             json.dump({"results": self.results, "commands": self.commands}, f)
-        self.say("wrote %s" % self.args.output)
+        self.say("wrote the measured blocks of %s" % self.args.output)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
@@ -769,23 +758,28 @@ def main():
     p.add_argument("--rules-benchmark")
     p.add_argument("--prefix", required=True)
     p.add_argument("--output", required=True)
-    p.add_argument("--startup-runs", type=int, default=20)
-    p.add_argument("--idle-seconds", type=int, default=10)
-    p.add_argument("--idle-runs", type=int, default=3)
-    p.add_argument("--overhead-runs", type=int, default=8)
-    p.add_argument("--ping-samples", type=int, default=4000)
-    p.add_argument("--clip-seconds", type=int, default=10)
-    p.add_argument("--rules-repetitions", type=int, default=10)
-    p.add_argument("--release-exe", help="the stripped program of scripts/release.sh")
-    p.add_argument("--probe-runs", type=int, default=10)
-    p.add_argument("--progress-runs", type=int, default=4)
-    p.add_argument("--shipped-converter", help="the ffmpeg.exe that ships, if built")
+    # The counts of a run of a few minutes; more give narrower ranges.
+    counts = dict(startup_runs=10, idle_seconds=5, idle_runs=2, overhead_runs=4,
+                  ping_samples=2000, clip_seconds=6, rules_repetitions=5, probe_runs=5,
+                  progress_runs=2)
+    quick = dict(startup_runs=3, idle_seconds=2, idle_runs=1, overhead_runs=2, ping_samples=300,
+                 clip_seconds=4, rules_repetitions=2, probe_runs=2, progress_runs=1)
+    for name, default in counts.items():
+        p.add_argument("--" + name.replace("_", "-"), type=int, default=None,
+                       help="default %d (%d with --quick)" % (default, quick[name]))
+    p.add_argument("--quick", action="store_true", help="few runs, to try the script out")
+    p.add_argument("--release-exe", help="the stripped program, as the release zip has it")
+    p.add_argument("--converter", required=True,
+                   help="the shipped ffmpeg.exe (converter/build.sh), put beside the program")
     p.add_argument("--only", choices=["all", "release", "overhead", "progress"], default="all",
                    help="release: measure the release build alone and replace its section; "
                    "overhead: measure section 3 alone and print it; progress: measure "
                    "section 8 alone and replace it")
     p.add_argument("--product-exe", help="the program to measure (default: the Windows build's)")
     args = p.parse_args()
+    for name, default in counts.items():
+        if getattr(args, name) is None:
+            setattr(args, name, quick[name] if args.quick else default)
     if args.only == "release" and not args.release_exe:
         p.error("--only release needs --release-exe")
     if args.only == "all" and not args.rules_benchmark:
