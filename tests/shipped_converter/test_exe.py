@@ -29,7 +29,7 @@ TIMEOUT = 300
 
 # What the program's command line and its users' files need, by listing.
 LISTED = (
-    ("-filters", ("aresample", "aformat", "rubberband", "bwdif", "crop", "scale", "zscale",
+    ("-filters", ("aresample", "aformat", "rubberband", "alimiter", "bwdif", "crop", "scale", "zscale",
                   "tonemap", "sidedata", "hqdn3d", "cas", "eq", "hue", "format")),
     ("-encoders", ("libx264", "libmp3lame")),
     ("-decoders", ("libdav1d",)),
