@@ -1,7 +1,8 @@
 """Measures of the sound a musician hears, made with the machine's FFmpeg and
 the standard library (no numpy: plain sums and the radix-2 FFT of media):
 
-- burst_times: where each of a train of short tone bursts is heard;
+- burst_times and drift_ms: where each of a train of short tone bursts is
+  heard, and how the train moves as a whole;
 - breaks: discontinuities in a steady sine (a lost or doubled sample clicks);
 - correlation and mono_sum_losses: whether two channels still carry one
   centred source together (phases that wander apart empty the mono sum);
@@ -66,6 +67,16 @@ def burst_times(path, every_s, burst_s, rate=16000):
             offsets.append(None)
         k += 1
     return offsets
+
+
+def drift_ms(offsets, every_s, over_s):
+    """The steady part of the bursts' offsets: the slope of their least
+    squares line, in ms over `over_s` seconds. One burst is smeared a few
+    ms either way by the shifter; a sound that loses time moves them all."""
+    times = [k * every_s + every_s / 2 for k in range(len(offsets))]
+    tm, om = sum(times) / len(times), sum(offsets) / len(offsets)
+    spread = sum((t - tm) ** 2 for t in times)
+    return over_s * sum((t - tm) * (o - om) for t, o in zip(times, offsets)) / spread
 
 
 def breaks(path, hz, rate=48000, margin_s=1.0, below_db=-40.0):

@@ -1,9 +1,9 @@
 """Every sample of the sound, at every shift from two octaves down to two
-up: a minute of bursts, a burst every 5 s, through the shipped converter
-with the program's own line (audio only, the conversions side by side).
-The output holds as many samples as the input, give or take the last MP3
-frame, and its last burst sits where its first does against the input:
-one sample lost in 9,000 would move it by 6 ms."""
+up: a minute of bursts, one a second, through the shipped converter with
+the program's own line (audio only, the conversions side by side). The
+output holds as many samples as the input, give or take the last MP3
+frame, and the train of bursts does not move against the input's: one
+sample lost in 9,000 would move its end by 6 ms."""
 
 import concurrent.futures
 import json
@@ -22,11 +22,14 @@ import sound  # noqa: E402
 from files import win_path  # noqa: E402
 from test_exe import converter_exe  # noqa: E402
 
-SECONDS, EVERY_S, BURST_S, BURST_HZ = 60, 5.0, 0.04, 1000.0
+# 3 kHz: high enough to come out sharp two octaves down, low enough to stay
+# in the MP3 two octaves up.
+SECONDS, EVERY_S, BURST_S, BURST_HZ = 60, 1.0, 0.04, 3000.0
+DECODED_RATE = 32000
 RATE = 48000
 SHIFTS = [s for s in range(-24, 25) if s != 0]
 MP3_FRAME = 1152
-SPREAD_MS = 2.5  # the last burst against the first
+DRIFT_MS = 1.8  # the train over the minute (at +11 it lost 2.5)
 PLACE_MS = 10.0  # any burst against its place
 TIMEOUT = 900
 
@@ -62,7 +65,7 @@ class SampleCountTest(unittest.TestCase):
                         % (sound.burst_expression(EVERY_S, BURST_S, BURST_HZ), RATE),
                         "-t", str(SECONDS), source], check=True, timeout=120)
         count = sound.sample_count(source)
-        before = sound.burst_times(source, EVERY_S, BURST_S)
+        before = sound.burst_times(source, EVERY_S, BURST_S, DECODED_RATE)
         self.assertEqual(count, SECONDS * RATE)
         self.assertEqual(len(before), int(SECONDS / EVERY_S))
         workers = max(1, min(len(SHIFTS), os.cpu_count() or 1))
@@ -75,15 +78,17 @@ class SampleCountTest(unittest.TestCase):
                 self.assertIn("-map 0:V:0? -map 0:a:0?", line)
                 self.assertEqual(code, 0, log)
                 got = sound.sample_count(out)
-                after = sound.burst_times(out, EVERY_S, BURST_S)
+                after = sound.burst_times(out, EVERY_S, BURST_S, DECODED_RATE)
                 off = [a - b for a, b in zip(after, before)]
-                rows.append("%+3d: %+5d samples, bursts %+.2f .. %+.2f ms"
-                            % (shift, got - count, off[0], off[-1]))
+                drift = sound.drift_ms(off, EVERY_S, SECONDS)
+                rows.append("%+3d: %+5d samples, bursts moved %+.2f ms over the minute, "
+                            "the farthest %+.2f ms" % (shift, got - count, drift,
+                                                       max(off, key=abs)))
                 self.assertGreaterEqual(got, count)
                 self.assertLessEqual(got, count + MP3_FRAME)
                 self.assertEqual(len(after), len(before))
                 self.assertLess(max(abs(x) for x in off), PLACE_MS, off)
-                self.assertLess(abs(off[-1] - off[0]), SPREAD_MS, off)
+                self.assertLess(abs(drift), DRIFT_MS, off)
         print("\n" + "\n".join(sorted(rows, key=lambda r: int(r.split(":")[0]))), file=sys.stderr)
 
 
