@@ -99,8 +99,8 @@ double NumberAfter(const std::string& line, const char* key) {
 // data:", then one item a line ("        Content Light Level Metadata,
 // MaxCLL=1000, MaxFALL=400"). The stream's description ends where a line
 // is no deeper than the stream's own.
-void ReadSideData(const std::string& description, size_t pos, size_t streamIndent,
-                  PictureFacts& facts) {
+void ReadSideData(const std::string& description, size_t pos, PictureFacts& facts,
+                  size_t streamIndent) {
   while (pos < description.size()) {
     // A line cut off by the probe's limit may have lost digits.
     const size_t end = description.find_first_of("\r\n", pos);
@@ -147,7 +147,7 @@ PictureFacts ParsePictureFacts(const std::string& description) {
     // The rate FFmpeg gives the encoder: the base rate, unless that is
     // implausibly high beside a plausible average.
     facts.frameRate = base > 0 && !(base > 210 && average > 0 && average < 70) ? base : average;
-    ReadSideData(description, pos, line.find_first_not_of(' '), facts);
+    ReadSideData(description, pos, facts, line.find_first_not_of(' '));
     return facts;
   }
   return facts;
