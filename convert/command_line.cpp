@@ -52,8 +52,8 @@ std::wstring VideoFilter(const PictureFacts& picture) {
       shortSide + L"," + longSide + L"))':h='min(ih,if(gt(ih,iw)," + longSide + L"," + shortSide +
       L"))':force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,";
   // HDR is mapped to BT.709 in linear light with SDR white (203 cd/m2) at
-  // 1.0, by BT.2390's curve: the shadows and mid-tones pass, the highlights
-  // roll off in PQ space. The curve flattens out at its peak, so it is put
+  // 1.0, by BT.2390's curve: below its knee the picture passes, above it
+  // the highlights roll off in PQ space. The curve flattens out at its peak, so it is put
   // above the content's (1.75 times): the brightest lights stay apart.
   // The display it maps to ends at 0.9 and starts at 0.0001, so that eq's
   // contrast below keeps the peak at video white (235) and the deepest
