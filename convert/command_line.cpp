@@ -28,6 +28,15 @@ std::wstring EscapePathForCmd(const std::wstring& path) {
   return quoted;
 }
 
+// The tone map's peak in units of SDR white, 1.75 times the content's
+// peak, with 4 significant digits: 8.621 for 1000 cd/m2.
+std::wstring CurvePeakText(const PictureFacts& picture) {
+  char text[32];
+  const std::to_chars_result r = std::to_chars(
+      text, text + sizeof text, 1.75 * ContentPeak(picture) / 203, std::chars_format::general, 4);
+  return std::wstring(text, r.ptr);
+}
+
 // Frames flagged interlaced become one picture each (the frame times stay
 // those of the source); progressive frames pass untouched. A picture larger
 // than the box shrinks into it, turned like the picture, its shape kept
@@ -43,17 +52,23 @@ std::wstring VideoFilter(const PictureFacts& picture) {
       shortSide + L"," + longSide + L"))':h='min(ih,if(gt(ih,iw)," + longSide + L"," + shortSide +
       L"))':force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,";
   // HDR is mapped to BT.709 in linear light with SDR white (203 cd/m2) at
-  // 1.0: white and skin stay where an SDR grade has them; highlights up to
-  // 1000 cd/m2 (a peak of 1000/203) roll off from half of white up. The
-  // HDR display's description goes with it: the picture is SDR now. HDR
-  // that does not say its matrix or primaries has BT.2020's.
+  // 1.0, by BT.2390's curve: below its knee the picture passes, above it
+  // the highlights roll off in PQ space. The curve flattens out at its peak, so it is put
+  // above the content's (1.75 times): the brightest lights stay apart.
+  // The display it maps to ends at 0.9 and starts at 0.0001, so that eq's
+  // contrast below keeps the peak at video white (235) and the deepest
+  // shadows above video black (16). The HDR display's description goes
+  // with it: the picture is SDR now. HDR that does not say its matrix or
+  // primaries has BT.2020's.
   if (picture.transfer != ColourTransfer::kStandard)
     filter += std::wstring(L"zscale=tin=") +
               (picture.transfer == ColourTransfer::kPq ? L"smpte2084" : L"arib-std-b67") +
               (picture.matrixStated ? L"" : L":min=bt2020nc") +
               (picture.primariesStated ? L"" : L":pin=bt2020:p=bt2020") +
               L":t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
-              L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,"
+              L"tonemap=tonemap=bt2390:desat=0:npl=203:peak=" +
+              CurvePeakText(picture) +
+              L":dst_peak=0.9:dst_black=0.0001,"
               L"zscale=t=bt709:m=bt709:r=tv,format=yuv420p,"
               L"sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
               L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,";
@@ -97,6 +112,8 @@ std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
   // ("http:", "concat:") or an option. The first picture stream that is no
   // cover, the first audio track. The picture keeps its even size, 8-bit 4:2:0
   // and the source's frame times; a mapped HDR picture is labelled BT.709.
+  // No tags and no chapters: chapters would come without their titles, and
+  // every reader of such an MP4 warns of a chapter track it cannot find.
   const bool mapped = request.picture.transfer != ColourTransfer::kStandard;
   return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) +
          L" " + L"-map 0:V:0? -map 0:a:0? " + L"-af \"" + AudioFilter(request) + L"\" " +
@@ -104,7 +121,7 @@ std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
          (mapped ? L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 " : L"") +
          L"-fps_mode passthrough -enc_time_base:v demux " +
          L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
-         L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +
+         L"-c:a libmp3lame -q:a 4 -map_chapters -1 -map_metadata -1 " +
          EscapePathForCmd(L"file:" + request.outputPath);
 }
 

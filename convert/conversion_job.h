@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "command_line.h"
 #include "output_claim.h"
+#include "progress_rules.h"
 
 // The request taken when the button was pressed, the claimed output, the
 // folder the output was resolved in, and the window that receives the
@@ -19,6 +21,11 @@ struct ConversionJob {
   std::wstring currentDir;
   HWND window = nullptr;
   std::wstring converterLines;
+  // The input's duration as the probe read it and the position of the
+  // converter's last progress line: a success that stopped short of the
+  // duration says so (hundredths of a second, kUnknownTime when unknown).
+  int64_t inputDuration = kUnknownTime;
+  int64_t convertedLength = kUnknownTime;
   // Whoever sets it first keeps or removes the claim: the worker, or the
   // program's end when the worker takes too long.
   std::atomic<bool> claimSettled{false};

@@ -31,6 +31,8 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   // Not ours any more when the program, ending, has removed it.
   SettleClaim(*job, result == 0);
   job->converterLines = ConverterReportLines(output);
+  job->inputDuration = feed.duration;
+  job->convertedLength = feed.scan.last.position;
   // The job goes back to the window's thread with the result.
   PostMessageW(job->window, WM_CONVERSION_DONE, result, reinterpret_cast<LPARAM>(job));
   return 0;

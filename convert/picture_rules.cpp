@@ -1,5 +1,6 @@
 #include "picture_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -8,6 +9,9 @@ namespace {
 constexpr long kLevel52MacroblocksPerSecond = 2073600;
 // Above this a stated rate is a clock's tick ("90k tbr"), not pictures.
 constexpr double kHighestPictureRate = 1000;
+constexpr double kSdrWhite = 203;
+constexpr double kNominalPeak = 1000;
+constexpr double kPqCeiling = 10000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -80,6 +84,40 @@ double RateOf(const std::string& item, const char* unit) {
   return 0;
 }
 
+// The number after `key` in a line ("MaxCLL=1000,", "max_luminance=
+// 1000.000000"); 0 when the line has none.
+double NumberAfter(const std::string& line, const char* key) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return 0;
+  const char* begin = line.data() + at + std::string(key).size();
+  double value = 0;
+  const std::from_chars_result r = std::from_chars(begin, line.data() + line.size(), value);
+  return r.ec == std::errc() && value > 0 ? value : 0;
+}
+
+// FFmpeg writes a stream's side data below its line, deeper in: "      Side
+// data:", then one item a line ("        Content Light Level Metadata,
+// MaxCLL=1000, MaxFALL=400"). The stream's description ends where a line
+// is no deeper than the stream's own.
+void ReadSideData(const std::string& description, size_t pos, PictureFacts& facts,
+                  size_t streamIndent) {
+  while (pos < description.size()) {
+    // A line cut off by the probe's limit may have lost digits.
+    const size_t end = description.find_first_of("\r\n", pos);
+    if (end == std::string::npos) return;
+    const std::string line = description.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos) continue;
+    if (indent <= streamIndent) return;
+    if (line.compare(indent, 29, "Content Light Level Metadata,") == 0)
+      facts.maxCll = NumberAfter(line, "MaxCLL=");
+    if (line.compare(indent, 26, "Mastering Display Metadata") == 0 &&
+        line.find("has_luminance:1") != std::string::npos)
+      facts.masteringPeak = NumberAfter(line, "max_luminance=");
+  }
+}
+
 }  // namespace
 
 PictureFacts ParsePictureFacts(const std::string& description) {
@@ -109,9 +147,17 @@ PictureFacts ParsePictureFacts(const std::string& description) {
     // The rate FFmpeg gives the encoder: the base rate, unless that is
     // implausibly high beside a plausible average.
     facts.frameRate = base > 0 && !(base > 210 && average > 0 && average < 70) ? base : average;
+    ReadSideData(description, pos, facts, line.find_first_not_of(' '));
     return facts;
   }
   return facts;
+}
+
+double ContentPeak(const PictureFacts& picture) {
+  if (picture.transfer != ColourTransfer::kPq) return kNominalPeak;
+  for (double stated : {picture.maxCll, picture.masteringPeak})
+    if (stated >= kSdrWhite) return std::min(stated, kPqCeiling);
+  return kNominalPeak;
 }
 
 PictureBox FitBox(double frameRate) {

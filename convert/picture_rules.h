@@ -19,12 +19,23 @@ struct PictureFacts {
   // ("tbr"), or its average ("fps") where FFmpeg prefers that; 0 when
   // neither is stated.
   double frameRate = 0;
+  // What the stream's side data says of its light, in cd/m2: the
+  // brightest pixel (Content Light Level's MaxCLL) and the mastering
+  // display's peak; 0 when not said.
+  double maxCll = 0;
+  double masteringPeak = 0;
 };
 
 // Of the first video stream of the first input that is not a cover
 // picture ("(attached pic)"). Nothing known (no such stream, no colour
 // information, an empty text) gives the defaults.
 PictureFacts ParsePictureFacts(const std::string& description);
+
+// The brightest light of an HDR picture, in cd/m2, that the tone map rolls
+// the highlights off to: PQ's stated MaxCLL, else its mastering display's
+// peak, else 1000; HLG's nominal 1000. A stated value below SDR white
+// (203) says nothing usable; PQ ends at 10000.
+double ContentPeak(const PictureFacts& picture);
 
 // The output's picture fits into this box, turned to the picture's own
 // orientation: 3840x2160 (4K), smaller for a rate at which 4K would need an

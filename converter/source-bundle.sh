@@ -84,6 +84,11 @@ at the end of the input it pushes the last of the sound through, so the
 output is as long as the input. converter/patches/ffmpeg-rubberband-engine.patch:
 the filter gains an option engine=faster|finer and runs Rubber Band's finer
 engine by default, which keeps short sounds in place at large shifts.
+FFmpeg's tonemap filter (libavfilter/vf_tonemap.c), changed by
+converter/patches/ffmpeg-tonemap-bt2390.patch, applied after those two:
+the filter gains the tone curve of ITU-R BT.2390 (tonemap=bt2390), which
+rolls an HDR picture's highlights off to a given peak, with options for the
+display's peak and black level.
 
 FFmpeg's configure line (configure.txt), run in FFmpeg's own tree:
   $(cat "$result/configure.txt")

@@ -76,3 +76,10 @@ constexpr wchar_t kMissingDllsEnd[] = L"). Usa l'ffmpeg.exe fornito con Quirn Br
 constexpr wchar_t kFailureCodeStart[] =
     L"La conversione non è riuscita: ffmpeg è terminato con il codice ";
 constexpr wchar_t kFailureCodeEnd[] = L".";
+
+// What the result box adds: a damaged input, above FFmpeg's lines; an input
+// that ends before its stated length, with both times between the parts.
+constexpr wchar_t kDamagedInputText[] = L"Il file di input è danneggiato o incompleto.";
+constexpr wchar_t kEndsEarlyStart[] = L"Il file di input si interrompe a ";
+constexpr wchar_t kEndsEarlyMiddle[] = L" invece di ";
+constexpr wchar_t kEndsEarlyEnd[] = L": il resto manca.";

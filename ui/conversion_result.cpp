@@ -8,6 +8,7 @@
 #include "handles.h"
 #include "job_registry.h"
 #include "job_rules.h"
+#include "result_notes.h"
 #include "texts.h"
 
 namespace {
@@ -75,7 +76,9 @@ void FinishConversion(uint32_t resultCode, LPARAM report) {
   LeaveBusyState();
   if (resultsHeldBack) return;
   std::wstring text = ResultText(resultCode);
-  if (resultCode != 0 && job && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;
+  if (resultCode != 0 && job && !job->converterLines.empty())
+    text += L"\n\n" + DamagedInputNote(job->converterLines) + job->converterLines;
+  if (resultCode == 0 && job) text += EndsEarlyNote(job->convertedLength, job->inputDuration);
   const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess;
   waitingResults.push_back({text, success ? kSuccessTitle : kErrorTitle,
                             static_cast<UINT>(success ? MB_ICONINFORMATION : MB_ICONERROR)});

@@ -4,6 +4,7 @@
   tone (a fundamental and three overtones, the fundamental loudest) or the
   audio of a given file;
 - probe: what ffprobe says of a file (streams, format, tags, frame counts);
+  chapters: its chapters;
 - decode: the audio as mono samples at a low rate, through a pipe;
 - pitch: the fundamental and its overtones, from one spectrum of the steady
   part of the sound, so that a shift by an octave too many or too few shows;
@@ -96,6 +97,13 @@ def probe(path, count_frames=False):
         cmd.append("-count_frames")
     out = subprocess.run(cmd + [path], check=True, capture_output=True, timeout=TIMEOUT).stdout
     return json.loads(out)
+
+
+def chapters(path):
+    """ffprobe's chapters of the file: [{"start_time": ..., "tags": {...}}, ...]."""
+    out = subprocess.run([FFPROBE, "-v", "error", "-of", "json", "-show_chapters", path],
+                         check=True, capture_output=True, timeout=TIMEOUT).stdout
+    return json.loads(out).get("chapters", [])
 
 
 def streams(info, kind):

@@ -16,6 +16,7 @@ nothing of its own: the HDR and fast rows need the program's probe (the
 end-to-end test)."""
 
 import argparse
+import array
 import os
 import shutil
 import subprocess
@@ -75,6 +76,8 @@ KINDS = [
     # The picture as an ordinary screen shows it.
     ("HDR10 colour bars (PQ)", "barre pq.mp4", "bars_pq", 3, False),
     ("HLG colour bars (a phone's HDR)", "barre hlg.mov", "bars_hlg", -5, False),
+    # Highlights up to 4000 cd/m2 stay apart, shadows above black.
+    ("HDR10 chart to 4000 cd/m2, MaxCLL 4000", "luci pq.mp4", "pq_chart", 3, False),
     ("SDR colour bars", "barre sdr.mp4", "bars_sdr", 3, False),
     ("1080i camcorder, a moving bar", "videocamera.mts", "interlaced_1080", 3, False),
     ("576i DVD MPEG-2, a moving bar", "dvd.mpg", "interlaced_576", -5, False),
@@ -86,15 +89,16 @@ KINDS = [
 
 # What the picture of a kind must show, by its file name: "bars" against
 # the SDR bars through the picture filters of the line before these
-# changes, "combing" of a moving edge, "grey" stays grey. The size and
+# changes, "combing" of a moving edge, "grey" stays grey, "highlights"
+# the chart's patches apart and within video black and white. The size and
 # H.264 level are checked for every kind.
 PICTURE_CHECKS = {"barre pq.mp4": "bars", "barre hlg.mov": "bars", "barre sdr.mp4": "bars",
                   "videocamera.mts": "combing", "dvd.mpg": "combing", "videocamera dv.avi": "combing",
-                  "grigio 40.mp4": "grey"}
+                  "grigio 40.mp4": "grey", "luci pq.mp4": "highlights"}
 FRAME_TIME_S = 0.001  # a deinterlaced picture keeps its frame's time
 BARS_SIZE = "640x360"
 OLD_PICTURE_FILTERS = "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15,format=yuv420p"
-HDR_ERROR = (12, 25)  # mean and 90th percentile, in 1/255, against the SDR bars
+HDR_ERROR = (8, 25)  # mean and 90th percentile, in 1/255, against the SDR bars
 SDR_ERROR = (3, 255)
 COMBING_PX = 2
 GREY_SPREAD = 1
@@ -243,11 +247,116 @@ def fast_4k(path, seconds):
          ["-map", "0:v", "-map", "1:a"] + list(H264) + list(PCM) + [path])
 
 
+# The PQ chart: patches of these luminances (cd/m2), in a 4x3 grid of
+# cells of CHART_CELL pixels after one of black; its MaxCLL says 4000.
+CHART_NITS = (0.1, 1, 10, 50, 100, 203, 400, 600, 1000, 2000, 4000)
+CHART_CELL = (160, 120)
+CHART_MAX_CLL = (4000, 400)  # MaxCLL, MaxFALL
+HIGHLIGHTS_NITS = (203, 400, 600, 1000, 2000, 4000)  # must stay apart
+HIGHLIGHT_STEP = 3  # luma codes between them, at least
+VIDEO_WHITE, VIDEO_BLACK = 235, 16
+SHADOW_NITS = 0.1  # must stay at video black or above
+
+
+def pq_code(nits):
+    """The 10-bit TV-range code of a luminance in SMPTE ST 2084 (PQ)."""
+    m1, m2 = 2610 / 16384, 2523 / 4096 * 128
+    c1, c2, c3 = 3424 / 4096, 2413 / 4096 * 32, 2392 / 4096 * 32
+    y = (nits / 10000) ** m1
+    return round(64 + 876 * ((c1 + c2 * y) / (1 + c3 * y)) ** m2)
+
+
+def _chart_cells():
+    return (0,) + CHART_NITS
+
+
+def _cell_origin(i):
+    return (i % 4) * CHART_CELL[0], (i // 4) * CHART_CELL[1]
+
+
+def _boxes(data):
+    """(type, start, end of its header, end) of each MP4 box in data."""
+    at = 0
+    while at + 8 <= len(data):
+        size = int.from_bytes(data[at:at + 4], "big")
+        yield data[at + 4:at + 8], at, at + 8, at + size
+        at += size
+
+
+def add_light_level(path, max_cll, max_fall):
+    """Puts a Content Light Level box ("clli") into the HEVC sample entry
+    of an MP4 whose index comes after its data, as an HDR10 camera writes
+    it, and grows the boxes around it: the machine's FFmpeg writes none."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    clli = (12).to_bytes(4, "big") + b"clli" + max_cll.to_bytes(2, "big") + \
+        max_fall.to_bytes(2, "big")
+    chain, start, end = [], 0, len(data)
+    # moov/trak/mdia/minf/stbl/stsd/hvc1; stsd's entries come after 8 bytes
+    # of its own, a video sample entry's boxes after 78.
+    for name, skip in ((b"moov", 0), (b"trak", 0), (b"mdia", 0), (b"minf", 0), (b"stbl", 0),
+                       (b"stsd", 8), (b"hvc1", 78)):
+        box = next(b for b in _boxes(data[start:end]) if b[0] == name)
+        chain.append(start + box[1])
+        start, end = start + box[2] + skip, start + box[3]
+    assert not any(t == b"mdat" for t, *_ in _boxes(data[chain[0]:])), "index before the data"
+    data[end:end] = clli
+    for at in chain:
+        size = int.from_bytes(data[at:at + 4], "big") + len(clli)
+        data[at:at + 4] = size.to_bytes(4, "big")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def pq_chart(path, seconds):
+    """A PQ (HDR10) chart, 10-bit HEVC coded losslessly, neutral grey
+    patches from 0.1 to 4000 cd/m2, MaxCLL 4000; made from one raw picture."""
+    w, h = 4 * CHART_CELL[0], 3 * CHART_CELL[1]
+    luma = array.array("H", [64]) * (w * h)
+    for i, nits in enumerate(_chart_cells()):
+        x0, y0 = _cell_origin(i)
+        code = pq_code(nits) if nits else 64
+        for y in range(y0, y0 + CHART_CELL[1]):
+            luma[y * w + x0:y * w + x0 + CHART_CELL[0]] = array.array("H", [code]) * CHART_CELL[0]
+    chroma = array.array("H", [512]) * (w * h // 4)
+    raw = path + ".yuv"
+    with open(raw, "wb") as f:
+        f.write(luma.tobytes() + chroma.tobytes() + chroma.tobytes())
+    try:
+        _run(["-f", "rawvideo", "-pix_fmt", "yuv420p10le", "-s", "%dx%d" % (w, h), "-r", "25",
+              "-stream_loop", "-1", "-t", "%g" % seconds, "-i", raw] + _tone(seconds) +
+             ["-map", "0:v", "-map", "1:a", "-c:v", "libx265", "-preset", "ultrafast", "-tag:v",
+              "hvc1", "-x265-params", "log-level=error:lossless=1", "-colorspace", "bt2020nc",
+              "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-color_range", "tv",
+              "-c:a", "aac", path])
+    finally:
+        os.remove(raw)
+    add_light_level(path, *CHART_MAX_CLL)
+
+
+def patch_luma(path, at=1.0):
+    """{luminance: mean 8-bit luma code} of the chart's patches in a
+    picture of the output, as coded (TV range), from the middle half of
+    each cell."""
+    w, h = 4 * CHART_CELL[0], 3 * CHART_CELL[1]
+    raw = subprocess.run([media.FFMPEG, "-v", "error", "-nostdin", "-i", path, "-ss", "%g" % at,
+                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"],
+                         check=True, capture_output=True, timeout=media.TIMEOUT).stdout
+    found = {}
+    for i, nits in enumerate(_chart_cells()):
+        x0, y0 = _cell_origin(i)
+        cw, ch = CHART_CELL
+        values = [raw[y * w + x] for y in range(y0 + ch // 4, y0 + 3 * ch // 4)
+                  for x in range(x0 + cw // 4, x0 + 3 * cw // 4)]
+        found[nits] = sum(values) / len(values)
+    return found
+
+
 MAKERS = {"cover_mp3": cover_mp3, "late_audio": late_audio, "two_tracks": two_tracks,
           "bars_pq": bars_pq, "bars_hlg": bars_hlg, "bars_sdr": bars_sdr,
           "interlaced_1080": interlaced_1080, "interlaced_576": interlaced_576,
           "interlaced_dv": interlaced_dv, "grey": grey,
-          "eight_k": eight_k, "fast_4k": fast_4k}
+          "eight_k": eight_k, "fast_4k": fast_4k, "pq_chart": pq_chart}
 
 
 def bars_reference(at):
@@ -338,7 +447,23 @@ def measure(src, out, shift, pitch_measured):
     elif src["check"] == "grey" and got["video"]:
         w, h, raw = media.picture_rgb(out)
         got["grey_rgb"] = media.mean_rgb(raw, w, h)
+    elif src["check"] == "highlights" and got["video"]:
+        got["patch_luma"] = patch_luma(out)
     return got
+
+
+def highlight_problems(luma):
+    """What is wrong with the chart's patches, in words."""
+    wrong = []
+    codes = [luma[n] for n in HIGHLIGHTS_NITS]
+    for (a, ya), (b, yb) in zip(zip(HIGHLIGHTS_NITS, codes), zip(HIGHLIGHTS_NITS[1:], codes[1:])):
+        if yb - ya < HIGHLIGHT_STEP:
+            wrong.append("%g cd/m2 at %.1f, %g at %.1f" % (a, ya, b, yb))
+    if max(codes) > VIDEO_WHITE:
+        wrong.append("highlights above video white: %s" % " ".join("%.1f" % y for y in codes))
+    if luma[SHADOW_NITS] < VIDEO_BLACK:
+        wrong.append("%g cd/m2 below video black: %.1f" % (SHADOW_NITS, luma[SHADOW_NITS]))
+    return wrong
 
 
 def problems(src, got):
@@ -392,6 +517,8 @@ def problems(src, got):
                                  % (len(times), len(want_times), off))
             if "grey_rgb" in got and max(got["grey_rgb"]) - min(got["grey_rgb"]) > GREY_SPREAD:
                 wrong.append("grey %s" % "/".join("%.0f" % c for c in got["grey_rgb"]))
+            if "patch_luma" in got:
+                wrong += highlight_problems(got["patch_luma"])
     elif got["video"]:
         wrong.append("a video from a file with none: %r" % (got["video"],))
     a = src["audio"]
@@ -425,6 +552,8 @@ def summary(got):
         parts.append("%d pictures" % len(got["frame_times"]))
     if "grey_rgb" in got:
         parts.append("grey %s" % "/".join("%.0f" % c for c in got["grey_rgb"]))
+    if "patch_luma" in got:
+        parts.append("luma " + " ".join("%g:%.0f" % kv for kv in sorted(got["patch_luma"].items())))
     if got["audio"]:
         parts.append("%s Hz" % got["audio"][0][1])
     if "cents" in got:

@@ -21,7 +21,9 @@ keeps its tune, its audio's length and start; a sync clip stays in sync at every
 protocol or an NTFS stream is refused at the press, nothing written."""
 
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -87,6 +89,28 @@ RECORDING = "/usr/share/sonic-pi/samples/guit_em9.flac"  # an E minor 9 chord, 1
 RECORDING_SHIFTS = (3, -5)
 
 MESSAGES = {"E": DONE, "F": FAILED}
+
+# Files cut short, as a copy or a download that stopped leaves them: name,
+# file, clip, what the box says. Cut at CUT_AT of their bytes, from
+# CUT_SECONDS; each also converted whole, which gives the plain message.
+CUT_SECONDS = 6
+CUT_AT = 0.6
+CUT = [
+    # The index comes last: FFmpeg reads nothing.
+    ("MP4 cut before its index", "tagliato.mp4", dict(video=H264, audio=AAC), "damaged"),
+    # The index says 6 s; the pictures and sound stop where the file does.
+    ("MP4 with its index first, cut", "tagliato indice prima.mp4",
+     dict(video=H264, audio=AAC, extra=("-movflags", "+faststart")), "early"),
+    ("MKV cut", "tagliato.mkv", dict(video=H264, audio=("-c:a", "libopus"), sample_rate=48000),
+     "early"),
+]
+DAMAGED = "Il file di input \u00e8 danneggiato o incompleto."
+ENDS_EARLY = re.compile(r"Il file di input si interrompe a (\d+):(\d\d) invece di (\d+):(\d\d): "
+                        r"il resto manca\.")
+# Two chapters with their titles.
+CHAPTERS = ";FFMETADATA1\n" + "".join(
+    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=%s\n" % (a, b, t)
+    for a, b, t in ((0, 3000, "Strofa"), (3000, 6000, "Ritornello")))
 
 
 def expected_frames(info):
@@ -282,6 +306,75 @@ class EndToEndTest(ShippedProgramCase):
         self.assertEqual(seen[1], FAILED[1])
         self.assertTrue(seen[0].startswith(FAILED[0]), seen[0])
         self.assertEqual(set(os.listdir(folder)), listed, "a file appeared")
+
+    def test_inputs_cut_short(self):
+        """A file cut before its index: the failure box says, above
+        FFmpeg's lines, that the input is damaged or incomplete, and nothing
+        is left. A file that still converts, cut where its index says it
+        goes on: the success box's message, then a line with where it
+        stops, as the output's length has it, and the length it says it
+        has. The same files whole: the plain message."""
+        for name, file_name, clip, what in CUT:
+            with self.subTest(name):
+                folder = os.path.join(self.work, "tagliati", file_name)
+                os.makedirs(folder)
+                whole = self.make(os.path.join("tagliati", file_name, "intero"), file_name,
+                                  dict(clip, seconds=CUT_SECONDS))
+                seen, out = self.convert(whole, 3, "set")
+                self.assertEqual(seen, DONE, "the whole file")
+                path = os.path.join(folder, file_name)
+                with open(whole, "rb") as f:
+                    data = f.read()
+                with open(path, "wb") as f:
+                    f.write(data[:int(len(data) * CUT_AT)])
+                files = set(os.listdir(folder))
+                seen, out = self.convert(path, 3, "set")
+                self.report.append(("%s, +3" % name, seen[0].replace("\n", " "), "-", "-"))
+                if what == "damaged":
+                    self.assertEqual(seen[1], FAILED[1])
+                    head = FAILED[0] + "\n\n" + DAMAGED + "\n\n"
+                    self.assertTrue(seen[0].startswith(head), seen[0])
+                    self.assertIn("moov atom not found", seen[0][len(head):])
+                    self.assertEqual(set(os.listdir(folder)), files, "a file was left")
+                    continue
+                self.assertEqual(seen[1], DONE[1])
+                self.assertTrue(seen[0].startswith(DONE[0] + "\n\n"), seen[0])
+                m = ENDS_EARLY.fullmatch(seen[0][len(DONE[0]) + 2:])
+                self.assertIsNotNone(m, seen[0])
+                stops, says = int(m[1]) * 60 + int(m[2]), int(m[3]) * 60 + int(m[4])
+                self.assertEqual(says, CUT_SECONDS)
+                # Where it stops: the output's length, cut down to seconds.
+                length = media.duration(media.probe(out))
+                self.assertLessEqual(abs(stops - int(length)), 1, (stops, length))
+                self.assertLess(length, CUT_SECONDS * 0.95 - 1, "the output is not short")
+
+    def test_chapters_read_cleanly(self):
+        """An MKV with two titled chapters comes out as an MP4 without
+        chapters, which FFmpeg reads without a word (titles gone with the
+        tags, the chapters used to point to a chapter track it could not
+        find)."""
+        folder = os.path.join(self.work, "capitoli")
+        os.makedirs(folder)
+        plain = media.make_clip(os.path.join(folder, "senza.mkv"), seconds=CUT_SECONDS,
+                                video=H264, audio=("-c:a", "libopus"), sample_rate=48000)
+        meta = os.path.join(folder, "capitoli.txt")
+        with open(meta, "w") as f:
+            f.write(CHAPTERS)
+        path = os.path.join(folder, "capitoli.mkv")
+        subprocess.run([media.FFMPEG, "-v", "error", "-nostdin", "-y", "-i", plain, "-i", meta,
+                        "-map", "0", "-map_chapters", "1", "-c", "copy", path], check=True,
+                       timeout=media.TIMEOUT)
+        for f in (plain, meta):
+            os.remove(f)
+        self.assertEqual([c["tags"]["title"] for c in media.chapters(path)],
+                         ["Strofa", "Ritornello"])
+        seen, out = self.convert(path, -5, "set")
+        self.assertEqual(seen, DONE)
+        self.assertEqual(media.chapters(out), [])
+        read = subprocess.run([media.FFMPEG, "-v", "warning", "-nostdin", "-i", out, "-f", "null",
+                               "-"], capture_output=True, text=True, timeout=media.TIMEOUT)
+        self.assertEqual(read.returncode, 0)
+        self.assertEqual(read.stderr, "")
 
     def test_real_recording(self):
         """guit_em9.flac of the Debian package sonic-pi-samples (a guitar

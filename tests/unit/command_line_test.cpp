@@ -119,7 +119,8 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
       L"scale=w='min(iw,if(gt(ih,iw),2160,3840))':h='min(ih,if(gt(ih,iw),3840,2160))':"
       L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
       L"zscale=tin=smpte2084:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
-      L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
+      L"tonemap=tonemap=bt2390:desat=0:npl=203:peak=8.621:dst_peak=0.9:dst_black=0.0001,"
+      L"zscale=t=bt709:m=bt709:r=tv,"
       L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
       L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
       L"1.15,format=yuv420p";
@@ -130,10 +131,17 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
       L"scale=w='min(iw,if(gt(ih,iw),1566,2784))':h='min(ih,if(gt(ih,iw),2784,1566))':"
       L"force_original_aspect_ratio=decrease:force_divisible_by=2:out_range=tv,"
       L"zscale=tin=arib-std-b67:t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,"
-      L"tonemap=tonemap=mobius:param=0.5:desat=0:peak=4.93,zscale=t=bt709:m=bt709:r=tv,"
+      L"tonemap=tonemap=bt2390:desat=0:npl=203:peak=8.621:dst_peak=0.9:dst_black=0.0001,"
+      L"zscale=t=bt709:m=bt709:r=tv,"
       L"format=yuv420p,sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
       L"sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s="
       L"1.15,format=yuv420p";
+  // The curve's peak is 1.75 times the content's, in units of SDR white
+  // (203 cd/m2): 1.75 * 4000 / 203 for a MaxCLL of 4000.
+  std::wstring pq4000 = pq;
+  ReplaceOnce(pq4000, L":peak=8.621:", L":peak=34.48:");
+  std::wstring pqCeiling = pq;
+  ReplaceOnce(pqCeiling, L":peak=8.621:", L":peak=86.21:");
   const wchar_t* const labels = L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 ";
   const struct {
     const wchar_t* label;
@@ -149,6 +157,12 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
       {L"PQ", {ColourTransfer::kPq, true, true, 23.98}, pq, true},
       {L"PQ, only its transfer stated", {ColourTransfer::kPq, false, false, 25}, pqBare, true},
       {L"HLG 120 fps", {ColourTransfer::kHlg, true, true, 120}, hlg120, true},
+      {L"PQ, MaxCLL 4000", {ColourTransfer::kPq, true, true, 23.98, 4000, 1000}, pq4000, true},
+      {L"PQ, mastered on 4000", {ColourTransfer::kPq, true, true, 23.98, 0, 4000}, pq4000, true},
+      {L"PQ, MaxCLL past PQ's end",
+       {ColourTransfer::kPq, true, true, 23.98, 65535, 0},
+       pqCeiling,
+       true},
   };
   const PlainRequest& r = kPlainRequests[0];
   for (const auto& c : cases) {

@@ -141,6 +141,46 @@ const char kHighRate[] =
     "bt2020nc/bt2020/arib-std-b67), 3840x2160, 90100 kb/s, 119.88 fps, 120 tbr, 600 tbn "
     "(default)\n";
 
+// A film graded on a 4000 cd/m2 display in Matroska, its brightest pixel
+// at 3500; then a film whose mastering display says nothing of its light.
+const char kBrightFilm[] =
+    "Input #0, matroska,webm, from 'file:C:\\Film\\luci.mkv':\n"
+    "  Duration: 00:01:30.00, start: 0.000000, bitrate: 15012 kb/s\n"
+    "  Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084), "
+    "3840x1608, SAR 1:1 DAR 160:67, 24 fps, 24 tbr, 1k tbn (default)\n"
+    "      Metadata:\n"
+    "        DURATION        : 00:01:30.000000000\n"
+    "      Side data:\n"
+    "        Content Light Level Metadata, MaxCLL=3500, MaxFALL=380\n"
+    "        Mastering Display Metadata, has_primaries:1 has_luminance:1 r(0.6800,0.3200) "
+    "g(0.2650,0.6900) b(0.1500 0.0600) wp(0.3127, 0.3290) min_luminance=0.000100, "
+    "max_luminance=4000.000000\n"
+    "  Stream #0:1(ita): Audio: eac3, 48000 Hz, 5.1(side), fltp (default)\n";
+
+const char kMasteringWithoutLight[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\m.mp4':\n"
+    "  Duration: 00:00:05.00, start: 0.000000, bitrate: 5000 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+    "bt2020nc/bt2020/smpte2084), 1920x1080, 4990 kb/s, 25 fps, 25 tbr, 12800 tbn (default)\n"
+    "      Side data:\n"
+    "        Mastering Display Metadata, has_primaries:1 has_luminance:0 r(0.7080,0.2920) "
+    "g(0.1700,0.7970) b(0.1310 0.0460) wp(0.3127, 0.3290) min_luminance=0.000000, "
+    "max_luminance=0.000000\n";
+
+// The first video says nothing of its light; what the second one says is
+// not the first one's.
+const char kLightOfTheSecondVideo[] =
+    "Input #0, matroska,webm, from 'file:C:\\Video\\due.mkv':\n"
+    "  Duration: 00:00:02.00, start: 0.000000, bitrate: 2000 kb/s\n"
+    "  Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084), "
+    "1920x1080, 25 fps, 25 tbr, 1k tbn (default)\n"
+    "      Metadata:\n"
+    "        title           : principale\n"
+    "  Stream #0:1: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084), "
+    "1920x1080, 25 fps, 25 tbr, 1k tbn\n"
+    "      Side data:\n"
+    "        Content Light Level Metadata, MaxCLL=4000, MaxFALL=400\n";
+
 TEST(ParsePictureFacts, ProbeTexts) {
   const struct {
     const char* label;
@@ -149,8 +189,14 @@ TEST(ParsePictureFacts, ProbeTexts) {
     bool matrixStated;
     bool primariesStated;
     double frameRate;
+    double maxCll = 0;
+    double masteringPeak = 0;
   } cases[] = {
-      {"HDR10", kHdr10, ColourTransfer::kPq, true, true, 23.98},
+      {"HDR10", kHdr10, ColourTransfer::kPq, true, true, 23.98, 1000, 1000},
+      {"bright film", kBrightFilm, ColourTransfer::kPq, true, true, 24, 3500, 4000},
+      {"mastering display without its light", kMasteringWithoutLight, ColourTransfer::kPq, true,
+       true, 25},
+      {"light of the second video", kLightOfTheSecondVideo, ColourTransfer::kPq, true, true, 25},
       {"HLG", kHlg, ColourTransfer::kHlg, true, true, 50},
       {"phone Dolby Vision, HLG base", kPhoneDolbyVision, ColourTransfer::kHlg, true, true, 30},
       {"SDR", kSdr, ColourTransfer::kStandard, true, true, 25},
@@ -172,6 +218,46 @@ TEST(ParsePictureFacts, ProbeTexts) {
     EXPECT_EQ(facts.matrixStated, c.matrixStated);
     EXPECT_EQ(facts.primariesStated, c.primariesStated);
     EXPECT_DOUBLE_EQ(facts.frameRate, c.frameRate);
+    EXPECT_DOUBLE_EQ(facts.maxCll, c.maxCll);
+    EXPECT_DOUBLE_EQ(facts.masteringPeak, c.masteringPeak);
+  }
+}
+
+// Cut inside its side data, a description gives a light level whole or
+// not at all: never "MaxCLL=350" of "MaxCLL=3500".
+TEST(ParsePictureFacts, LightLevelCutAnywhere) {
+  const std::string whole = kBrightFilm;
+  for (size_t n = whole.find("Side data"); n <= whole.size(); ++n) {
+    const PictureFacts facts = ParsePictureFacts(whole.substr(0, n));
+    EXPECT_TRUE(facts.maxCll == 0 || facts.maxCll == 3500) << n;
+    EXPECT_TRUE(facts.masteringPeak == 0 || facts.masteringPeak == 4000) << n;
+  }
+}
+
+TEST(ContentPeak, ChoiceOfPeak) {
+  const struct {
+    const char* label;
+    ColourTransfer transfer;
+    double maxCll;
+    double masteringPeak;
+    double peak;
+  } cases[] = {
+      {"PQ, both stated: the content's own", ColourTransfer::kPq, 3500, 4000, 3500},
+      {"PQ, mastering display only", ColourTransfer::kPq, 0, 4000, 4000},
+      {"PQ, nothing stated", ColourTransfer::kPq, 0, 0, 1000},
+      {"PQ, MaxCLL below SDR white", ColourTransfer::kPq, 100, 0, 1000},
+      {"PQ, MaxCLL below SDR white, mastering stated", ColourTransfer::kPq, 100, 600, 600},
+      {"PQ, at SDR white", ColourTransfer::kPq, 203, 0, 203},
+      {"PQ, past PQ's end", ColourTransfer::kPq, 20000, 0, 10000},
+      {"HLG: its nominal peak whatever is stated", ColourTransfer::kHlg, 4000, 4000, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    PictureFacts facts;
+    facts.transfer = c.transfer;
+    facts.maxCll = c.maxCll;
+    facts.masteringPeak = c.masteringPeak;
+    EXPECT_DOUBLE_EQ(ContentPeak(facts), c.peak);
   }
 }
 
