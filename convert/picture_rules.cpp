@@ -120,36 +120,43 @@ void ReadSideData(const std::string& description, size_t pos, PictureFacts& fact
 
 }  // namespace
 
-PictureFacts ParsePictureFacts(const std::string& description) {
-  PictureFacts facts;
-  const size_t input = description.find("Input #0");
-  if (input == std::string::npos) return facts;
-  size_t pos = input;
+std::string FirstStreamLine(const std::string& description, const char* kind, size_t& next) {
+  const std::string marker = std::string(": ") + kind + ": ";
+  size_t pos = description.find("Input #0");
   while (pos < description.size()) {
     size_t end = description.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = description.size();
-    const std::string line = description.substr(pos, end - pos);
+    std::string line = description.substr(pos, end - pos);
     pos = end + 1;
-    // Another input's description starts: the first one had no video.
+    // Another input's description starts: the first one had none.
     if (line.rfind("Input #", 0) == 0 && line.rfind("Input #0", 0) != 0) break;
     const size_t stream = line.find("Stream #0:");
-    const size_t video = line.find(": Video: ");
-    if (stream == std::string::npos || video == std::string::npos || video < stream) continue;
+    const size_t at = line.find(marker);
+    if (stream == std::string::npos || at == std::string::npos || at < stream) continue;
     if (line.find("(attached pic)") != std::string::npos) continue;
-    const std::vector<std::string> items = TopLevelItems(line.substr(video + 9));
-    if (items.size() > 1) ReadColours(items[1], facts);
-    double average = 0;
-    double base = 0;
-    for (const std::string& item : items) {
-      if (average == 0) average = RateOf(item, "fps");
-      if (base == 0) base = RateOf(item, "tbr");
-    }
-    // The rate FFmpeg gives the encoder: the base rate, unless that is
-    // implausibly high beside a plausible average.
-    facts.frameRate = base > 0 && !(base > 210 && average > 0 && average < 70) ? base : average;
-    ReadSideData(description, pos, facts, line.find_first_not_of(' '));
-    return facts;
+    next = pos;
+    return line;
   }
+  return {};
+}
+
+PictureFacts ParsePictureFacts(const std::string& description) {
+  PictureFacts facts;
+  size_t next = 0;
+  const std::string line = FirstStreamLine(description, "Video", next);
+  if (line.empty()) return facts;
+  const std::vector<std::string> items = TopLevelItems(line.substr(line.find(": Video: ") + 9));
+  if (items.size() > 1) ReadColours(items[1], facts);
+  double average = 0;
+  double base = 0;
+  for (const std::string& item : items) {
+    if (average == 0) average = RateOf(item, "fps");
+    if (base == 0) base = RateOf(item, "tbr");
+  }
+  // The rate FFmpeg gives the encoder: the base rate, unless that is
+  // implausibly high beside a plausible average.
+  facts.frameRate = base > 0 && !(base > 210 && average > 0 && average < 70) ? base : average;
+  ReadSideData(description, next, facts, line.find_first_not_of(' '));
   return facts;
 }
 

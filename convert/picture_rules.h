@@ -26,6 +26,11 @@ struct PictureFacts {
   double masteringPeak = 0;
 };
 
+// The line of the first stream of `kind` ("Video", "Audio") of the first
+// input, cover pictures ("(attached pic)") passed over; `next` is where the
+// description goes on after it. Empty when there is none.
+std::string FirstStreamLine(const std::string& description, const char* kind, size_t& next);
+
 // Of the first video stream of the first input that is not a cover
 // picture ("(attached pic)"). Nothing known (no such stream, no colour
 // information, an empty text) gives the defaults.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "picture_rules.h"
+
 namespace {
 
 // FFmpeg's names for the layouts it knows, with their channels.
@@ -45,28 +47,17 @@ int LayoutChannels(const std::string& item) {
 }  // namespace
 
 int ParseSoundChannels(const std::string& description) {
-  const size_t input = description.find("Input #0");
-  if (input == std::string::npos) return 0;
-  size_t pos = input;
-  while (pos < description.size()) {
-    size_t end = description.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = description.size();
-    const std::string line = description.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.rfind("Input #", 0) == 0 && line.rfind("Input #0", 0) != 0) break;
-    const size_t stream = line.find("Stream #0:");
-    const size_t audio = line.find(": Audio: ");
-    if (stream == std::string::npos || audio == std::string::npos || audio < stream) continue;
-    // "aac (LC) (mp4a / 0x6134706D), 48000 Hz, 5.1, fltp, 384 kb/s"
-    size_t from = audio + 9;
-    while (from <= line.size()) {
-      size_t comma = line.find(", ", from);
-      if (comma == std::string::npos) comma = line.size();
-      const int channels = LayoutChannels(line.substr(from, comma - from));
-      if (channels > 0) return channels;
-      from = comma + 2;
-    }
-    return 0;
+  size_t next = 0;
+  const std::string line = FirstStreamLine(description, "Audio", next);
+  if (line.empty()) return 0;
+  // "aac (LC) (mp4a / 0x6134706D), 48000 Hz, 5.1, fltp, 384 kb/s"
+  size_t from = line.find(": Audio: ") + 9;
+  while (from <= line.size()) {
+    size_t comma = line.find(", ", from);
+    if (comma == std::string::npos) comma = line.size();
+    const int channels = LayoutChannels(line.substr(from, comma - from));
+    if (channels > 0) return channels;
+    from = comma + 2;
   }
   return 0;
 }
