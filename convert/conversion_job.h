@@ -19,6 +19,8 @@ struct ConversionJob {
   std::wstring currentDir;
   HWND window = nullptr;
   std::wstring converterLines;
+  // After exit code 0: what stands at the claimed path.
+  OutputCheck output = OutputCheck::kWritten;
   // Whoever sets it first keeps or removes the claim: the worker, or the
   // program's end when the worker takes too long.
   std::atomic<bool> claimSettled{false};

@@ -9,7 +9,8 @@
 // thread only.
 void KeepWorker(HANDLE thread);
 
-// Once the window is gone: ends every converter, then waits, a few seconds
-// at most, for the workers to finish with what they hold. User-interface
-// thread only.
+// At the close or the session's end, and once more when the loop has ended:
+// ends every converter and keeps any later one from starting, then waits, a
+// few seconds at most, for the workers to finish with what they hold.
+// User-interface thread only.
 void StopConversions();

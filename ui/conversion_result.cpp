@@ -22,6 +22,9 @@ struct WaitingResult {
 std::vector<WaitingResult> waitingResults;
 // From the close or the session's end on, no result box appears.
 bool resultsHeldBack;
+// The result boxes made and not closed yet, innermost last: each box's loop
+// may show the next one.
+std::vector<HWND> openBoxes;
 
 std::wstring ResultText(uint32_t code) {
   switch (ClassifyResult(code)) {
@@ -34,6 +37,17 @@ std::wstring ResultText(uint32_t code) {
     case ResultKind::kOtherCode: break;
   }
   return FailureCodeText(code);
+}
+
+// Why a converter that ended well gave no output; none when it did.
+const wchar_t* OutputProblemText(OutputCheck check) {
+  switch (check) {
+    case OutputCheck::kWritten: break;
+    case OutputCheck::kGone: return kOutputGoneText;
+    case OutputCheck::kReplaced: return kOutputReplacedText;
+    case OutputCheck::kEmpty: return kOutputEmptyText;
+  }
+  return nullptr;
 }
 
 // Whether a close has been asked for and not handled yet; or, since this
@@ -49,34 +63,46 @@ bool CloseOnItsWay() {
 }
 
 // Making a box takes a while (tens of milliseconds under Wine). Once the
-// box has its contents, and just before it shows, a close that came
-// meanwhile gives it up: destroyed inside its WM_INITDIALOG, it never shows.
+// box has its contents, a close that came meanwhile gives it up: ended
+// inside its WM_INITDIALOG, it never shows. A close that comes later is
+// handled by the box's own loop, which shows the box only once nothing is
+// queued: the close ends the box first (HoldBackResults).
 LRESULT CALLBACK GiveUpBoxOnClose(int code, WPARAM wParam, LPARAM lParam) {
   const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && handled->message == WM_INITDIALOG && CloseOnItsWay())
-    DestroyWindow(handled->hwnd);
+  if (code == HC_ACTION && handled->message == WM_INITDIALOG) {
+    if (CloseOnItsWay())
+      EndDialog(handled->hwnd, IDOK);
+    else
+      openBoxes.push_back(handled->hwnd);
+  }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // Result messages have no owner, so the window stays usable meanwhile.
 void ShowResult(const WaitingResult& result) {
+  const size_t outer = openBoxes.size();
   HHOOK watch =
       SetWindowsHookExW(WH_CALLWNDPROCRET, GiveUpBoxOnClose, nullptr, GetCurrentThreadId());
   MessageBoxW(nullptr, result.text.c_str(), result.title, MB_OK | result.icon | MB_TOPMOST);
   if (watch) UnhookWindowsHookEx(watch);
+  openBoxes.resize(outer);
 }
 
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two halves of one message
 void FinishConversion(uint32_t resultCode, LPARAM report) {
+  // Only a job's own result ends it: any program may post this message.
   const std::unique_ptr<ConversionJob> job = TakeJob(report);
+  if (!job) return;
   StopBlinking();
   LeaveBusyState();
   if (resultsHeldBack) return;
-  std::wstring text = ResultText(resultCode);
-  if (resultCode != 0 && job && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;
-  const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess;
+  const wchar_t* problem = resultCode == 0 ? OutputProblemText(job->output) : nullptr;
+  const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess && !problem;
+  std::wstring text =
+      problem ? std::wstring(kConverterErrorText) + L"\n\n" + problem : ResultText(resultCode);
+  if (!success && !job->converterLines.empty()) text += L"\n\n" + job->converterLines;
   waitingResults.push_back({text, success ? kSuccessTitle : kErrorTitle,
                             static_cast<UINT>(success ? MB_ICONINFORMATION : MB_ICONERROR)});
   // A timer comes only once every message and input already queued has been
@@ -98,4 +124,7 @@ void ShowWaitingResults() {
 void HoldBackResults() {
   resultsHeldBack = true;
   waitingResults.clear();
+  // A box made but not shown yet never shows; one shown goes with the window.
+  for (HWND box : openBoxes)
+    if (IsWindow(box)) EndDialog(box, IDOK);
 }
