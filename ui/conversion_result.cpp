@@ -63,15 +63,16 @@ bool CloseOnItsWay() {
 }
 
 // Making a box takes a while (tens of milliseconds under Wine). Once the
-// box has its contents, a close that came meanwhile gives it up: ended
-// inside its WM_INITDIALOG, it never shows. A close that comes later is
-// handled by the box's own loop, which shows the box only once nothing is
-// queued: the close ends the box first (HoldBackResults).
+// box has its contents, and just before it shows, a close that came
+// meanwhile gives it up: destroyed inside its WM_INITDIALOG, it never shows
+// (ending it there would not do: a box's template is visible, so it is
+// shown right after WM_INITDIALOG all the same). A close that comes later
+// ends the box at once (HoldBackResults).
 LRESULT CALLBACK GiveUpBoxOnClose(int code, WPARAM wParam, LPARAM lParam) {
   const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && handled->message == WM_INITDIALOG) {
     if (CloseOnItsWay())
-      EndDialog(handled->hwnd, IDOK);
+      DestroyWindow(handled->hwnd);
     else
       openBoxes.push_back(handled->hwnd);
   }
@@ -124,7 +125,7 @@ void ShowWaitingResults() {
 void HoldBackResults() {
   resultsHeldBack = true;
   waitingResults.clear();
-  // A box made but not shown yet never shows; one shown goes with the window.
+  // A box shown goes at once, not with the window (which may take seconds).
   for (HWND box : openBoxes)
     if (IsWindow(box)) EndDialog(box, IDOK);
 }

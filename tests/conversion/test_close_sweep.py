@@ -10,6 +10,7 @@ box shown in the millisecond of the close is told apart."""
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,7 +24,12 @@ from jobkit import MSG_E, win_path  # noqa: E402
 # Every millisecond of the first 50, then a few later ones: on a busy machine
 # the box may be made later than that.
 SWEEP_MS = list(range(0, 51)) + [60, 70, 85, 100, 130, 160]
+# A developer's shorter run: QB_SWEEP_MS=FIRST-LAST.
+if os.environ.get("QB_SWEEP_MS"):
+    _first, _last = (int(x) for x in os.environ["QB_SWEEP_MS"].split("-"))
+    SWEEP_MS = list(range(_first, _last + 1))
 X11_KEY = "HKCU\\Software\\Wine\\X11 Driver"
+BOX_GONE_S = 1.0  # a shown box after the close; the window itself may take 2 s
 MODES = [("no window manager", None), ("unmanaged windows", "N")]
 
 
@@ -49,7 +55,7 @@ class CloseSweepTest(test_job_edges.EdgeCase):
                 self.set_managed(managed)
                 late, met = [], 0
                 for delay in SWEEP_MS:
-                    before, after = self.close_at("%s %d" % (managed or "wm", delay), delay)
+                    before, after, _ = self.close_at("%s %d" % (managed or "wm", delay), delay)
                     met += bool(before)
                     if after:
                         late.append((delay, after))
@@ -57,18 +63,39 @@ class CloseSweepTest(test_job_edges.EdgeCase):
                       "close (delay ms, us after): %r" % (mode, len(SWEEP_MS), met, late),
                       file=sys.stderr)
                 self.assertEqual(late, [], "a box appeared after the close")
-                # A close well after the end finds the result shown.
-                before, after = self.close_at("%s late" % (managed or "wm"), 1000)
+                # A close well after the end finds the result shown, and the
+                # box goes with the close, not seconds later with the window.
+                before, after, gone = self.close_at("%s late" % (managed or "wm"), 1000,
+                                                    watch=True)
                 self.assertEqual((len(before), after), (1, []))
+                print("%s: the box shown went %.2f s after the close" % (mode, gone),
+                      file=sys.stderr)
+                self.assertLess(gone, BOX_GONE_S, "the box stayed after the close")
 
-    def close_at(self, name, delay):
+    def close_at(self, name, delay, watch=False):
+        try:
+            return self.one_close(name, delay, watch)
+        except bench.BenchError as e:
+            # Under heavy load Wine rarely loses a program's hooks at its
+            # start; the cycle is run again once, never a second time.
+            print("\n  cycle %s again after: %s" % (name, e), file=sys.stderr)
+            for app in self.bench.apps:
+                if app.running:
+                    self.bench.end(app)
+            return self.one_close(name + " again", delay, watch)
+
+    def one_close(self, name, delay, watch):
         """One close delay ms after the converter's end; returns the moments
-        (us from the close) of the boxes shown before and after it."""
+        (us from the close) of the boxes shown before and after it, and, when
+        watching, how long a box stayed on the screen after the close (s)."""
         b = self.bench
         gate, end = self.gate("sweep " + name), os.path.join(self.work, "ended " + name)
         out = os.path.join(self.work, "sweep out %s.mp4" % name)
-        app, w, d, folder = self.start("sweep app " + name, exit=0, wait_file=win_path(gate),
-                                       end_file=win_path(end))
+        try:
+            app, w, d, folder = self.start("sweep app " + name, exit=0,
+                                           wait_file=win_path(gate), end_file=win_path(end))
+        except AssertionError as e:  # the fault DLL did not get in
+            raise bench.BenchError(str(e))
         try:
             w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
             w.press()
@@ -76,6 +103,12 @@ class CloseSweepTest(test_job_edges.EdgeCase):
             open(gate, "w").close()
             answer = b.post_on_file_answer(win_path(end), delay / 1000.0, app.hwnd,
                                            bench.WM_CLOSE)
+            t0 = time.monotonic()
+            gone = None
+            while watch and gone is None and app.running:
+                if not b.dialogs(app.win_pid):
+                    gone = time.monotonic() - t0
+                time.sleep(0.02)
             self.assertEqual(app.wait(timeout=30), 0)
         finally:
             if app.running:
@@ -85,11 +118,16 @@ class CloseSweepTest(test_job_edges.EdgeCase):
         shown = [r["qpc"] for r in planted.calls(app, "MessageBoxShown")]
         before = [(q - queued) // 10 for q in shown if q < sent]
         after = [(q - queued) // 10 for q in shown if q > queued]
+        if after:
+            # What the program did around the close, for whoever reads the log.
+            print("  close %d ms after the end, boxes shown after it: %r" % (delay, [
+                (r["call"], r.get("phase"), r["tick"] - answer["posted"])
+                for r in planted.records(app) if "tick" in r]), file=sys.stderr)
         # What a box asked for before the close said: the job's success.
         self.assertTrue(all(r["caption"] == MSG_E[1] for r in planted.boxes(app)))
         if os.path.exists(out):
             os.remove(out)
-        return before, after
+        return before, after, gone if gone is not None else time.monotonic() - t0
 
 
 if __name__ == "__main__":
