@@ -48,9 +48,10 @@ void OnTimer(WPARAM timerId) {
 
 // The stop comes first, before any box or the window goes: destroying a
 // window can take seconds (under Wine with no window manager), and a worker
-// still probing must not start its converter meanwhile.
+// still probing must not start its converter meanwhile. The workers are
+// waited for once the window is gone.
 void OnClose() {
-  StopConversions();
+  BeginStoppingConversions();
   HoldBackResults();
   DestroyMainWindow();
 }
