@@ -47,8 +47,8 @@ class CloseSweepTest(test_job_edges.EdgeCase):
             self.reg("add", X11_KEY, "/v", "Managed", "/d", value, "/f")
 
     def test_no_box_after_a_close_near_the_end(self):
-        self.assertNotEqual(self.reg("query", X11_KEY, "/v", "Managed").returncode, 0,
-                            "the prefix sets Managed already")
+        # The prefix's own setting is none; a run cut short may have left one.
+        self.set_managed(None)
         self.addCleanup(self.set_managed, None)
         for mode, managed in MODES:
             with self.subTest(mode):
