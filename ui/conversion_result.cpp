@@ -22,9 +22,6 @@ struct WaitingResult {
 std::vector<WaitingResult> waitingResults;
 // From the close or the session's end on, no result box appears.
 bool resultsHeldBack;
-// The result boxes made and not closed yet, innermost last: each box's loop
-// may show the next one.
-std::vector<HWND> openBoxes;
 
 std::wstring ResultText(uint32_t code) {
   switch (ClassifyResult(code)) {
@@ -65,28 +62,21 @@ bool CloseOnItsWay() {
 // Making a box takes a while (tens of milliseconds under Wine). Once the
 // box has its contents, and just before it shows, a close that came
 // meanwhile gives it up: destroyed inside its WM_INITDIALOG, it never shows
-// (ending it there would not do: a box's template is visible, so it is
-// shown right after WM_INITDIALOG all the same). A close that comes later
-// ends the box at once (HoldBackResults).
+// (ended there, it would: a box's template is visible, so it is shown right
+// after WM_INITDIALOG all the same).
 LRESULT CALLBACK GiveUpBoxOnClose(int code, WPARAM wParam, LPARAM lParam) {
   const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && handled->message == WM_INITDIALOG) {
-    if (CloseOnItsWay())
-      DestroyWindow(handled->hwnd);
-    else
-      openBoxes.push_back(handled->hwnd);
-  }
+  if (code == HC_ACTION && handled->message == WM_INITDIALOG && CloseOnItsWay())
+    DestroyWindow(handled->hwnd);
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // Result messages have no owner, so the window stays usable meanwhile.
 void ShowResult(const WaitingResult& result) {
-  const size_t outer = openBoxes.size();
   HHOOK watch =
       SetWindowsHookExW(WH_CALLWNDPROCRET, GiveUpBoxOnClose, nullptr, GetCurrentThreadId());
   MessageBoxW(nullptr, result.text.c_str(), result.title, MB_OK | result.icon | MB_TOPMOST);
   if (watch) UnhookWindowsHookEx(watch);
-  openBoxes.resize(outer);
 }
 
 }  // namespace
@@ -125,7 +115,4 @@ void ShowWaitingResults() {
 void HoldBackResults() {
   resultsHeldBack = true;
   waitingResults.clear();
-  // A box shown goes at once, not with the window (which may take seconds).
-  for (HWND box : openBoxes)
-    if (IsWindow(box)) EndDialog(box, IDOK);
 }

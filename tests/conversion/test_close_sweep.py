@@ -10,7 +10,6 @@ box shown in the millisecond of the close is told apart."""
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,7 +28,6 @@ if os.environ.get("QB_SWEEP_MS"):
     _first, _last = (int(x) for x in os.environ["QB_SWEEP_MS"].split("-"))
     SWEEP_MS = list(range(_first, _last + 1))
 X11_KEY = "HKCU\\Software\\Wine\\X11 Driver"
-BOX_GONE_S = 1.0  # a shown box after the close; the window itself may take 2 s
 MODES = [("no window manager", None), ("unmanaged windows", "N")]
 
 
@@ -55,7 +53,7 @@ class CloseSweepTest(test_job_edges.EdgeCase):
                 self.set_managed(managed)
                 late, met = [], 0
                 for delay in SWEEP_MS:
-                    before, after, _ = self.close_at("%s %d" % (managed or "wm", delay), delay)
+                    before, after = self.close_at("%s %d" % (managed or "wm", delay), delay)
                     met += bool(before)
                     if after:
                         late.append((delay, after))
@@ -63,21 +61,13 @@ class CloseSweepTest(test_job_edges.EdgeCase):
                       "close (delay ms, us after): %r" % (mode, len(SWEEP_MS), met, late),
                       file=sys.stderr)
                 self.assertEqual(late, [], "a box appeared after the close")
-                # A close well after the end finds the result shown, and the
-                # box goes with the close, not with the window. With no window
-                # manager Wine itself holds a hidden window for seconds, so
-                # that is only measured there.
-                before, after, gone = self.close_at("%s late" % (managed or "wm"), 1000,
-                                                    watch=True)
+                # A close well after the end finds the result shown.
+                before, after = self.close_at("%s late" % (managed or "wm"), 1000)
                 self.assertEqual((len(before), after), (1, []))
-                print("%s: the box shown went %.2f s after the close" % (mode, gone),
-                      file=sys.stderr)
-                if managed:
-                    self.assertLess(gone, BOX_GONE_S, "the box stayed after the close")
 
-    def close_at(self, name, delay, watch=False):
+    def close_at(self, name, delay):
         try:
-            return self.one_close(name, delay, watch)
+            return self.one_close(name, delay)
         except bench.BenchError as e:
             # Under heavy load Wine rarely loses a program's hooks at its
             # start; the cycle is run again once, never a second time.
@@ -85,12 +75,11 @@ class CloseSweepTest(test_job_edges.EdgeCase):
             for app in self.bench.apps:
                 if app.running:
                     self.bench.end(app)
-            return self.one_close(name + " again", delay, watch)
+            return self.one_close(name + " again", delay)
 
-    def one_close(self, name, delay, watch):
+    def one_close(self, name, delay):
         """One close delay ms after the converter's end; returns the moments
-        (us from the close) of the boxes shown before and after it, and, when
-        watching, how long a box stayed on the screen after the close (s)."""
+        (us from the close) of the boxes shown before and after it."""
         b = self.bench
         gate, end = self.gate("sweep " + name), os.path.join(self.work, "ended " + name)
         out = os.path.join(self.work, "sweep out %s.mp4" % name)
@@ -106,12 +95,6 @@ class CloseSweepTest(test_job_edges.EdgeCase):
             open(gate, "w").close()
             answer = b.post_on_file_answer(win_path(end), delay / 1000.0, app.hwnd,
                                            bench.WM_CLOSE)
-            t0 = time.monotonic()
-            gone = None
-            while watch and gone is None and app.running:
-                if not b.dialogs(app.win_pid):
-                    gone = time.monotonic() - t0
-                time.sleep(0.02)
             self.assertEqual(app.wait(timeout=30), 0)
         finally:
             if app.running:
@@ -130,7 +113,7 @@ class CloseSweepTest(test_job_edges.EdgeCase):
         self.assertTrue(all(r["caption"] == MSG_E[1] for r in planted.boxes(app)))
         if os.path.exists(out):
             os.remove(out)
-        return before, after, gone if gone is not None else time.monotonic() - t0
+        return before, after
 
 
 if __name__ == "__main__":
