@@ -21,6 +21,8 @@ struct ConversionJob {
   std::wstring currentDir;
   HWND window = nullptr;
   std::wstring converterLines;
+  // After exit code 0: what stands at the claimed path.
+  OutputCheck output = OutputCheck::kWritten;
   // The input's duration as the probe read it and the position of the
   // converter's last progress line: a success that stopped short of the
   // duration says so (hundredths of a second, kUnknownTime when unknown).

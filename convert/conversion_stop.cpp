@@ -44,10 +44,14 @@ void KeepWorker(HANDLE thread) {
   workers.push_back(thread);
 }
 
-void StopConversions() {
+void BeginStoppingConversions() {
   KeepComputerAwake(false);
+  if (!workers.empty()) StopConverters();
+}
+
+void StopConversions() {
+  BeginStoppingConversions();
   if (workers.empty()) return;  // no job ever started
-  StopConverters();
   // A worker whose converter has ended removes a failed output and posts to
   // a window that is gone, which nobody sees.
   if (!WaitForWorkers(kWorkersWaitMs)) RemoveOutputsOfStuckJobs();

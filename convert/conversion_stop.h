@@ -9,7 +9,13 @@
 // thread only.
 void KeepWorker(HANDLE thread);
 
-// Once the window is gone: ends every converter, then waits, a few seconds
-// at most, for the workers to finish with what they hold. User-interface
-// thread only.
+// At the close, before the window goes (which can take seconds): ends every
+// converter and keeps any later one from starting, a worker still probing
+// included; each worker then removes the output it claimed. Nothing is
+// waited for. User-interface thread only.
+void BeginStoppingConversions();
+
+// At the session's end, and once the window is gone: the same, then waits,
+// a few seconds at most, for the workers to finish with what they hold.
+// User-interface thread only.
 void StopConversions();

@@ -26,10 +26,13 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   const uint32_t result =
       RunConverter(converter, BuildFFmpegCommandLine(job->request), job->currentDir, output, watch);
   EndProgress(feed);
+  // Exit code 0 is a success only with our file, holding something, where
+  // it was claimed.
+  if (result == 0) job->output = CheckClaimedOutput(job->claim);
   // Gone before the message shows: an empty or unplayable file would only
   // block the next try with the same name.
   // Not ours any more when the program, ending, has removed it.
-  SettleClaim(*job, result == 0);
+  SettleClaim(*job, result == 0 && job->output == OutputCheck::kWritten);
   job->converterLines = ConverterReportLines(output);
   job->inputDuration = feed.duration;
   job->convertedLength = feed.scan.last.position;

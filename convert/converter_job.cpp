@@ -68,6 +68,8 @@ bool AdmitConverter(HANDLE suspendedProcess) {
   return !stopping.load();
 }
 
+bool ConvertersStopping() { return stopping.load(); }
+
 void StopConverters() {
   stopping.store(true);
   HANDLE converters = ConverterJob();

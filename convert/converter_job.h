@@ -13,6 +13,9 @@
 // the program's own end then reaches: not a crash or Task Manager.
 bool AdmitConverter(HANDLE suspendedProcess);
 
+// Whether the converters are being stopped: then none is to be started.
+bool ConvertersStopping();
+
 // Ends every converter, in the job or outside it, and keeps any later one
 // from running.
 // Any thread may call it.

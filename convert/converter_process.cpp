@@ -1,5 +1,6 @@
 #include "converter_process.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -30,14 +31,70 @@ Handle Inheritable(HANDLE h) {
   return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
-// Reads the pipe until every writer is gone, so a talkative converter never
-// blocks on a full pipe.
-void ReadToEnd(HANDLE pipe, std::string& output, const ConverterWatch& watch) {
+// Once the converter has ended, what is still in the pipe is read for this
+// long at most: a process it started may hold the pipe open for ever.
+constexpr DWORD kDrainMs = 2000;
+constexpr DWORD kPipeBufferBytes = 64 * 1024;
+
+// The converter's output pipe. The read end is overlapped, so that its read
+// can stop when the converter has ended and not only when every writer is
+// gone; the write end, for the converter, is a plain one.
+bool CreateOutputPipe(Handle& reader, HANDLE& writeEnd) {
+  static std::atomic<unsigned> serial{0};
+  const std::wstring name = L"\\\\.\\pipe\\QuirnBrivane-" + std::to_wstring(GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(serial++);
+  reader.reset(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, kPipeBufferBytes, 0, nullptr));
+  if (!reader) return false;
+  writeEnd = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return writeEnd != INVALID_HANDLE_VALUE;
+}
+
+// Waits for a read under way; once the converter has ended, until drainEnd
+// at most. False when it had to be given up.
+bool AwaitRead(HANDLE pipe, OVERLAPPED& io, HANDLE process, ULONGLONG& drainEnd) {
+  for (;;) {
+    if (!drainEnd) {
+      HANDLE both[] = {io.hEvent, process};
+      if (WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return true;
+      drainEnd = GetTickCount64() + kDrainMs;
+      continue;
+    }
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < drainEnd ? static_cast<DWORD>(drainEnd - now) : 0;
+    if (WaitForSingleObject(io.hEvent, left) != WAIT_TIMEOUT) return true;
+    CancelIo(pipe);
+    return false;
+  }
+}
+
+// Reads the pipe until every writer is gone, or until a little after the
+// converter's end, so a talkative converter never blocks on a full pipe and
+// a converter's child never keeps the job from its result.
+void ReadUntilEnded(HANDLE pipe, HANDLE process, std::string& output, const ConverterWatch& watch) {
   char chunk[4096];
-  DWORD got = 0;
-  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-    KeepOutputTail(output, chunk, got);
-    if (watch.onOutput) watch.onOutput(chunk, got);
+  OVERLAPPED io = {};
+  io.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!io.hEvent) return;
+  Handle event(io.hEvent);
+  ULONGLONG drainEnd = 0;  // 0: the converter still runs
+  for (;;) {
+    ResetEvent(io.hEvent);
+    DWORD got = 0;
+    // A pipe whose writers are all gone fails at once (ERROR_BROKEN_PIPE).
+    if (!ReadFile(pipe, chunk, sizeof chunk, nullptr, &io) && GetLastError() != ERROR_IO_PENDING)
+      return;
+    const bool done = AwaitRead(pipe, io, process, drainEnd);
+    // After a cancel, this waits for the read to give up, keeping what came.
+    if (!GetOverlappedResult(pipe, &io, &got, TRUE) && got == 0) return;
+    if (got > 0) {
+      KeepOutputTail(output, chunk, got);
+      if (watch.onOutput) watch.onOutput(chunk, got);
+    }
+    if (!done || got == 0) return;
+    if (drainEnd && GetTickCount64() >= drainEnd) return;
   }
 }
 
@@ -67,7 +124,7 @@ uint32_t NotStarted(DWORD error, std::string& output) {
   return kResultNotStarted;
 }
 
-// Ending the converter closes its end of the pipe, which ends the read.
+// Ending the converter ends the read.
 void CALLBACK EndConverter(PVOID process, BOOLEAN) { TerminateProcess(process, 1); }
 
 }  // namespace
@@ -78,10 +135,12 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
                       const ConverterWatch& watch) {
   // Found nowhere: what Windows says of a missing file.
   if (converter.empty()) return NotStarted(ERROR_FILE_NOT_FOUND, output);
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return NotStarted(GetLastError(), output);
-  Handle reader(readEnd);
+  // The program is closing: a worker that was still probing starts nothing
+  // more, and its job ends as a failure nobody sees.
+  if (ConvertersStopping()) return kResultConverterError;
+  Handle reader;
+  HANDLE writeEnd = INVALID_HANDLE_VALUE;
+  if (!CreateOutputPipe(reader, writeEnd)) return NotStarted(GetLastError(), output);
   Handle writer = Inheritable(writeEnd);
   Handle input = Inheritable(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, 0, nullptr));
@@ -133,7 +192,7 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
   if (watch.timeLimitMs)
     CreateTimerQueueTimer(&limit, nullptr, EndConverter, process.hProcess, watch.timeLimitMs, 0,
                           WT_EXECUTEONLYONCE);
-  ReadToEnd(reader.get(), output, watch);
+  ReadUntilEnded(reader.get(), process.hProcess, output, watch);
   // Waits for a callback under way, so the process handle outlives it.
   if (limit) DeleteTimerQueueTimer(nullptr, limit, INVALID_HANDLE_VALUE);
   WaitForSingleObject(process.hProcess, INFINITE);

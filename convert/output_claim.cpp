@@ -21,6 +21,12 @@ void Close(OutputClaim& claim) {
   claim.file = INVALID_HANDLE_VALUE;
 }
 
+bool IsClaimed(const OutputClaim& claim, const BY_HANDLE_FILE_INFORMATION& info) {
+  return info.dwVolumeSerialNumber == claim.volume && info.nFileIndexHigh == claim.indexHigh &&
+         info.nFileIndexLow == claim.indexLow &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
 // Opens the path without following a link and deletes it through that same
 // handle if it is the claimed file: true when there is nothing more to do.
 bool RemoveIfClaimed(const OutputClaim& claim) {
@@ -29,10 +35,7 @@ bool RemoveIfClaimed(const OutputClaim& claim) {
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_SHARING_VIOLATION;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool same =
-      GetFileInformationByHandle(file, &info) && info.dwVolumeSerialNumber == claim.volume &&
-      info.nFileIndexHigh == claim.indexHigh && info.nFileIndexLow == claim.indexLow &&
-      !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  const bool same = GetFileInformationByHandle(file, &info) && IsClaimed(claim, info);
   bool done = true;
   if (same) {
     FILE_DISPOSITION_INFO disposition = {TRUE};
@@ -80,6 +83,27 @@ ClaimResult ClaimOutput(const std::wstring& text, OutputClaim& claim) {
   claim.indexHigh = info.nFileIndexHigh;
   claim.indexLow = info.nFileIndexLow;
   return ClaimResult::kClaimed;
+}
+
+OutputCheck CheckClaimedOutput(const OutputClaim& claim) {
+  // No access asked beyond the attributes, so no sharing can refuse it; the
+  // backup flag opens a folder too, to tell it apart.
+  HANDLE file =
+      CreateFileW(claim.path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+               ? OutputCheck::kGone
+               : OutputCheck::kReplaced;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool read = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!read || !IsClaimed(claim, info)) return OutputCheck::kReplaced;
+  if (info.nFileSizeHigh == 0 && info.nFileSizeLow == 0) return OutputCheck::kEmpty;
+  return OutputCheck::kWritten;
 }
 
 void KeepClaimedOutput(OutputClaim& claim) { Close(claim); }

@@ -17,10 +17,21 @@ struct OutputClaim {
 
 enum class ClaimResult { kClaimed, kExists, kCannotCreate };
 
+// What stands at the claimed path once the converter has ended well.
+enum class OutputCheck {
+  kWritten,   // the claimed file, holding something
+  kGone,      // nothing there: moved or deleted meanwhile
+  kReplaced,  // a folder, a link or another file in its place
+  kEmpty,     // the claimed file, but nothing was written into it
+};
+
 // Resolves `text` against the current folder and creates it as a new empty
 // file; a device or an alternate data stream is refused (kCannotCreate). On kClaimed, `claim` holds
 // the open file.
 ClaimResult ClaimOutput(const std::wstring& text, OutputClaim& claim);
+// Whether the path still names the claimed file, and whether it holds
+// anything: a converter's exit code says nothing of what is left there.
+OutputCheck CheckClaimedOutput(const OutputClaim& claim);
 // Lets go of the file and leaves it where it is.
 void KeepClaimedOutput(OutputClaim& claim);
 // Lets go of the file and deletes it, but only while it is still the

@@ -76,6 +76,14 @@ constexpr wchar_t kMissingDllsEnd[] = L"). Usa l'ffmpeg.exe fornito con Quirn Br
 constexpr wchar_t kFailureCodeStart[] =
     L"La conversione non è riuscita: ffmpeg è terminato con il codice ";
 constexpr wchar_t kFailureCodeEnd[] = L".";
+// Below the converter error, when the converter ended well but its file is
+// not what it should be.
+constexpr wchar_t kOutputGoneText[] =
+    L"Il file di output non c'è più: è stato spostato o eliminato durante la conversione.";
+constexpr wchar_t kOutputReplacedText[] =
+    L"Al posto del file di output ora c'è una cartella o un altro file.";
+constexpr wchar_t kOutputEmptyText[] =
+    L"ffmpeg è terminato senza errori, ma il file di output è vuoto.";
 
 // What the result box adds: a damaged input, above FFmpeg's lines; an input
 // that ends before its stated length, with both times between the parts.

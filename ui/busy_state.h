@@ -8,7 +8,8 @@ constexpr UINT_PTR kProgressTimerId = 1;
 
 // The label shown, timer 1 started (500 ms), the convert button disabled.
 void EnterBusyState();
-// One tick of timer 1: the label hidden if shown, shown if hidden.
+// One tick of timer 1: the label hidden if shown, shown if hidden; nothing
+// when the timer is not running.
 void BlinkProgressText();
 // Timer 1 stopped; the label stays as it is.
 void StopBlinking();

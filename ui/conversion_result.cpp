@@ -37,6 +37,17 @@ std::wstring ResultText(uint32_t code) {
   return FailureCodeText(code);
 }
 
+// Why a converter that ended well gave no output; none when it did.
+const wchar_t* OutputProblemText(OutputCheck check) {
+  switch (check) {
+    case OutputCheck::kWritten: break;
+    case OutputCheck::kGone: return kOutputGoneText;
+    case OutputCheck::kReplaced: return kOutputReplacedText;
+    case OutputCheck::kEmpty: return kOutputEmptyText;
+  }
+  return nullptr;
+}
+
 // Whether a close has been asked for and not handled yet; or, since this
 // also handles any message sent meanwhile, the session has ended.
 bool CloseOnItsWay() {
@@ -51,7 +62,9 @@ bool CloseOnItsWay() {
 
 // Making a box takes a while (tens of milliseconds under Wine). Once the
 // box has its contents, and just before it shows, a close that came
-// meanwhile gives it up: destroyed inside its WM_INITDIALOG, it never shows.
+// meanwhile gives it up: destroyed inside its WM_INITDIALOG, it never shows
+// (ended there, it would: a box's template is visible, so it is shown right
+// after WM_INITDIALOG all the same).
 LRESULT CALLBACK GiveUpBoxOnClose(int code, WPARAM wParam, LPARAM lParam) {
   const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && handled->message == WM_INITDIALOG && CloseOnItsWay())
@@ -71,15 +84,19 @@ void ShowResult(const WaitingResult& result) {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two halves of one message
 void FinishConversion(uint32_t resultCode, LPARAM report) {
+  // Only a job's own result ends it: any program may post this message.
   const std::unique_ptr<ConversionJob> job = TakeJob(report);
+  if (!job) return;
   StopBlinking();
   LeaveBusyState();
   if (resultsHeldBack) return;
-  std::wstring text = ResultText(resultCode);
-  if (resultCode != 0 && job && !job->converterLines.empty())
+  const wchar_t* problem = resultCode == 0 ? OutputProblemText(job->output) : nullptr;
+  const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess && !problem;
+  std::wstring text =
+      problem ? std::wstring(kConverterErrorText) + L"\n\n" + problem : ResultText(resultCode);
+  if (!success && !job->converterLines.empty())
     text += L"\n\n" + DamagedInputNote(job->converterLines) + job->converterLines;
-  if (resultCode == 0 && job) text += EndsEarlyNote(job->convertedLength, job->inputDuration);
-  const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess;
+  if (success) text += EndsEarlyNote(job->convertedLength, job->inputDuration);
   waitingResults.push_back({text, success ? kSuccessTitle : kErrorTitle,
                             static_cast<UINT>(success ? MB_ICONINFORMATION : MB_ICONERROR)});
   // A timer comes only once every message and input already queued has been

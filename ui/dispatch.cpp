@@ -46,14 +46,24 @@ void OnTimer(WPARAM timerId) {
   if (timerId == kResultTimerId) ShowWaitingResults();
 }
 
+// The stop comes first, before any box or the window goes: destroying a
+// window can take seconds (under Wine with no window manager), and a worker
+// still probing must not start its converter meanwhile. The workers are
+// waited for once the window is gone.
+void OnClose() {
+  BeginStoppingConversions();
+  HoldBackResults();
+  DestroyMainWindow();
+}
+
 // Windows may end the process as soon as this returns: a conversion is
 // stopped and its file removed now, as at a close, and the window closes
 // after the answer, should the process still run. A session end called off
 // (FALSE) changes nothing.
 void OnEndSession(HWND hwnd, WPARAM ending) {
   if (!ending) return;
-  HoldBackResults();
   StopConversions();
+  HoldBackResults();
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
@@ -71,10 +81,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       ReleaseDrawingObjects();
       PostQuitMessage(0);
       return 0;
-    case WM_CLOSE:
-      HoldBackResults();
-      DestroyMainWindow();
-      return 0;
+    case WM_CLOSE: OnClose(); return 0;
     case WM_ENDSESSION: OnEndSession(hwnd, wParam); return 0;
     case WM_COMMAND: OnCommand(wParam); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;

@@ -54,8 +54,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  // The window is gone; a conversion still running is stopped, and leaves
-  // nothing behind.
+  // The window is gone; the close has begun the stop, and here its workers
+  // finish with what they hold (or whatever else ended the loop stops them
+  // here): nothing is left behind.
   StopConversions();
   return static_cast<int>(msg.wParam);
 }

@@ -456,9 +456,15 @@ class Bench:
         exist (the driver polls it every millisecond); returns (seen, posted),
         the platform's tick counts in milliseconds (GetTickCount64, the clock
         of the "tick" in planted.py's records)."""
-        r = self.call("postonfile", path, int(delay * 1000), int(timeout * 1000), hwnd, msg, wparam,
-                      lparam, timeout=timeout + 30)
+        r = self.post_on_file_answer(path, delay, hwnd, msg, wparam, lparam, timeout)
         return r["seen"], r["posted"]
+
+    def post_on_file_answer(self, path, delay, hwnd, msg, wparam=0, lparam=0, timeout=30.0):
+        """post_on_file's whole answer, with the performance counter (one clock
+        for every process, finer than the tick) just before the post
+        ("before_qpc") and once it returned ("queued_qpc")."""
+        return self.call("postonfile", path, int(delay * 1000), int(timeout * 1000), hwnd, msg,
+                         wparam, lparam, timeout=timeout + 30)
 
     def sync(self, hwnd, timeout=10.0):
         """Returns once the thread of hwnd has taken every message posted to

@@ -17,6 +17,11 @@ MSG_E = ("Conversione completata.", "Successo", "asterisk")
 MSG_F = ("Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", "Errore", "hand")
 MSG_G = ("Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.", "Errore",
          "hand")
+# Below message F when the converter ended with 0 but its file is not right.
+OUTPUT_GONE = ("Il file di output non c'\u00e8 pi\u00f9: \u00e8 stato spostato o eliminato durante "
+               "la conversione.")
+OUTPUT_REPLACED = "Al posto del file di output ora c'\u00e8 una cartella o un altro file."
+OUTPUT_EMPTY = "ffmpeg \u00e8 terminato senza errori, ma il file di output \u00e8 vuoto."
 MSG_RANGE = ("Il valore deve essere compreso tra -99 e +99 semitoni.", "Errore Input Tonalit\u00e0",
              "exclamation")
 

@@ -3,7 +3,10 @@ current folder of that moment, created new and held until the converter
 ends. Only that claimed file is ever removed after a failure: a file another
 program put at the path meanwhile is kept byte for byte; a second window that
 derives the same name is refused at its press; the file dialog moving the
-current folder does not move the job; a full path past MAX_PATH works."""
+current folder does not move the job; a full path past MAX_PATH works.
+Exit code 0 is a success only when the claimed file is still at its path and
+holds something: deleted, replaced by a folder or another file, or left
+empty, it is message F with the reason below it."""
 
 import os
 import sys
@@ -19,7 +22,8 @@ import jobkit  # noqa: E402
 import layout  # noqa: E402
 import planted  # noqa: E402
 import test_failures  # noqa: E402
-from jobkit import MSG_E, MSG_EXISTS, MSG_F, win_path  # noqa: E402
+from jobkit import MSG_E, MSG_EXISTS, MSG_F, win_path, with_lines  # noqa: E402
+from program import OUTPUT_EMPTY, OUTPUT_GONE, OUTPUT_REPLACED  # noqa: E402
 
 DOUBLE_OUTPUT = test_failures.DOUBLE_OUTPUT
 THEIRS = b"another program's finished video\n"
@@ -52,9 +56,10 @@ class ClaimTest(test_failures.FailureCase):
 
     def test_file_put_there_meanwhile_is_kept(self):
         cases = [
-            # exit code of the converter, message
+            # exit code of the converter, message: not the claimed file, so
+            # no success either
             (1, MSG_F),
-            (0, MSG_E),
+            (0, with_lines(MSG_F, [OUTPUT_REPLACED])),
         ]
         app, w = self.start(self.folder)
         for code, message in cases:
@@ -77,6 +82,47 @@ class ClaimTest(test_failures.FailureCase):
                 self.result(w, app, message,
                             while_open=lambda: self.assertEqual(read(out), THEIRS))
                 self.assertEqual(read(out), THEIRS)
+
+    def test_success_needs_the_claimed_file(self):
+        def replace_by_folder(out):
+            os.remove(out)
+            os.mkdir(out)
+
+        cases = [
+            # name, double's settings, what happens to the path while it
+            # runs, message, what is left at the path
+            ("written", {}, None, MSG_E, DOUBLE_OUTPUT),
+            ("deleted", {}, os.remove, with_lines(MSG_F, [OUTPUT_GONE]), None),
+            ("a folder in its place", {}, replace_by_folder, with_lines(MSG_F, [OUTPUT_REPLACED]),
+             "folder"),
+            ("nothing written", dict(no_output=1), None, with_lines(MSG_F, [OUTPUT_EMPTY]), None),
+            ("nothing written, the lines shown", dict(no_output=1, say="riga finale\\n"), None,
+             with_lines(MSG_F, [OUTPUT_EMPTY, "", "riga finale"]), None),
+        ]
+        app, w = self.start(self.folder)
+        for n, (name, settings, meanwhile, message, left) in enumerate(cases):
+            with self.subTest(name):
+                out = os.path.join(self.out_dir, "video %d.mp4" % n)
+                gate = self.gate("success %d" % n)
+                self.double.clear()
+                self.double.set(exit=0, wait_file=win_path(gate), **settings)
+                w.request(win_path(self.input), 3, win_path(out))
+                w.press()
+                self.assertTrue(self.double.wait_records(1), "converter not started")
+                self.assertTrue(os.path.isfile(out), "no claimed output")
+                if meanwhile:
+                    meanwhile(out)
+                open(gate, "w").close()
+                self.result(w, app, message)
+                if left is None:
+                    self.assertFalse(os.path.lexists(out), "something left at the path")
+                elif left == "folder":
+                    self.assertTrue(os.path.isdir(out), "the folder went")
+                    os.rmdir(out)
+                else:
+                    self.assertEqual(read(out), left)
+                    os.remove(out)
+                self.assertTrue(w.idle())
 
     def test_two_windows_one_name(self):
         gate = self.gate("two")

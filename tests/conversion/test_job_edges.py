@@ -7,7 +7,9 @@ boxes, process starts and power requests with the platform's clock.
   delay after the double's end file, written just before it exits).
 - A close while the duration probe runs: the probe is ended, the converter
   that follows it is refused before it runs, the claimed output goes, no
-  box, exit value 0.
+  box, exit value 0; all of it within a second of the close, while the
+  window may still be on its way out (under Wine with no window manager,
+  destroying it takes about 2 s). A close during the conversion likewise.
 - The session ends (log-off, shutdown) during a job: by the time
   WM_ENDSESSION returns, the converter is ended and the claimed output
   removed, and no box comes; a session end that is called off changes
@@ -17,9 +19,13 @@ boxes, process starts and power requests with the platform's clock.
   the close; never for a press that starts no job.
 - No job object can be made: the converter runs without it, the result is
   reported, and a close still ends the converter and removes the output.
-- A stray WM_APP+1 while a job runs is not taken for the job: the job's own
-  result still comes, with its converter's lines, and the computer is kept
-  awake until then."""
+- Stray messages from outside are not taken for a job: a WM_APP+1 of any
+  code, idle or while a job runs, shows no box and leaves "Converti" as it
+  was, and the job's own result still comes once, with its converter's
+  lines, the computer kept awake until then; a WM_TIMER 1 or 2 while idle
+  shows nothing.
+- A converter whose child keeps its output pipe open: the result follows
+  the converter's end within a few seconds."""
 
 import os
 import sys
@@ -43,6 +49,8 @@ KEEP_AWAKE, LET_SLEEP = ES_CONTINUOUS | ES_SYSTEM_REQUIRED, ES_CONTINUOUS
 CLOSE_DELAYS_MS = (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 25)
 EXIT_BUDGET_S = 10.0  # the program ends its converter and cleans up first
 OUTLIVED_S = 3.0  # a converter's gate is polled every 20 ms
+STOPPED_WITHIN_S = 1.0  # from the close to no converter and no output
+RESULT_AFTER_END_S = 5.0  # from a converter's end to its result
 
 
 class EdgeCase(jobkit.JobTestCase):
@@ -75,6 +83,18 @@ class EdgeCase(jobkit.JobTestCase):
 
     def power(self, app):
         return [(r["flags"], r["tid"]) for r in planted.calls(app, "SetThreadExecutionState")]
+
+    def assertStoppedSoon(self, app, t0, out):
+        """A second after the close: no converter and no output, whether or
+        not the window is gone by then."""
+        time.sleep(max(0.0, t0 + STOPPED_WITHIN_S - time.monotonic()))
+        running = self.bench.processes("ffmpeg.exe")
+        left = os.path.exists(out)
+        print("\n%.1f s after the close: program %s, converters %r, output %s"
+              % (STOPPED_WITHIN_S, "still running" if app.running else "ended", running,
+                 "left" if left else "gone"), file=sys.stderr)
+        self.assertEqual(running, [], "a converter runs a second after the close")
+        self.assertFalse(left, "the output is there a second after the close")
 
     def assertGone(self, pid, out):
         self.assertNotIn(pid, self.bench.processes("ffmpeg.exe"), "the converter still runs")
@@ -142,6 +162,7 @@ class CloseDuringProbeTest(EdgeCase):
         self.assertTrue(os.path.isfile(out), "no claimed output")
         t0 = time.monotonic()
         b.post(app.hwnd, bench.WM_CLOSE)
+        self.assertStoppedSoon(app, t0, out)
         self.assertEqual(app.wait(timeout=30), 0)
         took = time.monotonic() - t0
         print("\nprogram ended %.2f s after the close" % took, file=sys.stderr)
@@ -157,6 +178,56 @@ class CloseDuringProbeTest(EdgeCase):
         self.assertFalse(os.path.exists(out), "the claimed output was left")
         self.assertEqual(planted.boxes(app), [])
         self.assertEqual(b.processes("ffmpeg.exe"), [])
+
+
+class CloseDuringTheJobTest(EdgeCase):
+    def test_close_while_the_converter_runs(self):
+        b = self.bench
+        gate = self.gate("mid-job")
+        end = os.path.join(self.work, "ended mid-job")
+        out = os.path.join(self.work, "mid-job out.mp4")
+        app, w, d, folder = self.start("mid-job app", exit=0, wait_file=win_path(gate),
+                                       end_file=win_path(end))
+        w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
+        w.press()
+        recs = d.wait_records(1)
+        self.assertEqual(len(recs), 1, "converter not started")
+        self.assertTrue(os.path.isfile(out), "no claimed output")
+        t0 = time.monotonic()
+        b.post(app.hwnd, bench.WM_CLOSE)
+        self.assertStoppedSoon(app, t0, out)
+        self.assertEqual(app.wait(timeout=30), 0)
+        open(gate, "w").close()
+        time.sleep(OUTLIVED_S)
+        self.assertFalse(os.path.exists(end), "the converter outlived the close")
+        self.assertFalse(os.path.exists(out), "the output came back")
+        # One probe and one conversion, nothing started after the close.
+        self.assertEqual(len(planted.calls(app, "CreateProcessW")), 2)
+        self.assertEqual(len(d.records()), 1)
+        self.assertEqual(planted.boxes(app), [])
+
+
+class HeldPipeTest(EdgeCase):
+    def test_child_holds_the_output_pipe(self):
+        end = os.path.join(self.work, "ended held")
+        out = os.path.join(self.work, "held out.mp4")
+        app, w, d, folder = self.start("held app", exit=0, say="riga\\n", hold_pipe_ms=60000,
+                                       end_file=win_path(end))
+        w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
+        w.press()
+        jobkit.wait_file(end)
+        t0 = time.monotonic()
+        boxes = w.wait_boxes(timeout=30)
+        took = time.monotonic() - t0
+        print("\nresult %.2f s after the converter's end" % took, file=sys.stderr)
+        self.assertLess(took, RESULT_AFTER_END_S)
+        self.assertEqual(len(boxes), 1)
+        self.assertResultBox(boxes[0], MSG_E)
+        self.assertTrue(w.idle())
+        self.assertTrue(os.path.isfile(out))
+        # The child that held the pipe still runs: the result did not wait for it.
+        self.assertEqual(len(self.bench.processes("ffmpeg.exe")), 1)
+        w.close_boxes()
 
 
 class SessionEndTest(EdgeCase):
@@ -304,23 +375,42 @@ class NoJobObjectTest(EdgeCase):
         self.assertEqual(len(planted.calls(app, "CreateJobObjectW")), 1)
 
 
-class StrayResultTest(EdgeCase):
-    def test_stray_result_while_a_job_runs(self):
+class StrayMessagesTest(EdgeCase):
+    # WM_APP+1 as any program on the desktop may post it: (wParam, lParam).
+    STRAY_RESULTS = [(0, 0), (1, 0), (2, 0), (0, 0x12345678), (1, 1)]
+
+    def post_strays(self, app, timers):
+        b = self.bench
+        for code, lparam in self.STRAY_RESULTS:
+            b.post(app.hwnd, WM_CONVERSION_DONE, code, lparam)
+        for timer in timers:
+            b.post(app.hwnd, bench.WM_TIMER, timer, 0)
+        b.sync(app.hwnd)
+        # A result's box would follow on its own timer.
+        time.sleep(0.5)
+        b.sync(app.hwnd)
+
+    def test_stray_messages_idle_and_during_a_job(self):
         b = self.bench
         gate = self.gate("stray")
         out = os.path.join(self.work, "stray out.mp4")
         app, w, d, folder = self.start("stray app", exit=1, say="la riga del convertitore\\n",
                                        wait_file=win_path(gate))
         ui = b.info(app.hwnd)["tid"]
+        with self.subTest("idle, before any job"):
+            self.post_strays(app, timers=(1, 2))
+            self.assertEqual(planted.boxes(app), [])
+            self.assertTrue(w.idle(), "a stray message left the window busy or blinking")
+
         w.request(win_path(os.path.join(folder, "QuirnBrivane.exe")), 3, win_path(out))
         w.press()
         recs = d.wait_records(1)
         self.assertEqual(len(recs), 1, "converter not started")
-        # A result naming no job, from outside, while the job runs.
-        b.post(app.hwnd, WM_CONVERSION_DONE, 0, 0)
-        stray = w.wait_boxes()
-        self.assertEqual([x["message"] for x in stray], [MSG_E[0]])
-        w.close_boxes()
+        with self.subTest("during the job"):
+            self.post_strays(app, timers=(2,))
+            self.assertEqual(planted.boxes(app), [])
+            self.assertTrue(w.busy(), "a stray result enabled Converti")
+            self.assertEqual(len(d.records()), 1, "a second converter was started")
         # The job itself goes on: its converter, its file, the computer awake.
         self.assertIn(recs[0]["pid"], b.processes("ffmpeg.exe"))
         self.assertTrue(os.path.isfile(out))
@@ -328,11 +418,17 @@ class StrayResultTest(EdgeCase):
         open(gate, "w").close()
         boxes = w.wait_boxes()
         self.assertEqual(len(boxes), 1)
-        # Its own result, with its converter's last line.
+        # Its own result, once, with its converter's last line.
         self.assertResultBox(boxes[0], with_lines(MSG_F, ["la riga del convertitore"]))
         self.assertEqual(self.power(app), [(KEEP_AWAKE, ui), (LET_SLEEP, ui)])
         self.assertFalse(os.path.exists(out), "the failed output was left")
         self.assertTrue(w.idle())
+        w.close_boxes()
+        with self.subTest("idle, after the job"):
+            self.post_strays(app, timers=(1, 2))
+            self.assertEqual(len(planted.boxes(app)), 1, "a box for a stray message")
+            self.assertTrue(w.idle())
+            self.assertEqual(len(d.records()), 1)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
 """Messages sent straight to the main window: the table's messages return 0
 whatever their parameters, unlisted commands, codes and timers do nothing,
-WM_APP+1 ends a conversion for every code, WM_APP+2 naming no running job
-does nothing, and every other message gets
-DefWindowProcW's answer unchanged."""
+timer 1 does nothing while no job runs, WM_APP+1 and WM_APP+2 naming no
+running job do nothing (no box, for every code), and every other message
+gets DefWindowProcW's answer unchanged."""
 
 import os
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -18,7 +19,7 @@ from dispatch_bench import (CBN_CLOSEUP, CBN_DROPDOWN, CBN_KILLFOCUS,  # noqa: E
                             HTCLIENT, WM_APP_DONE, WM_CTLCOLORDLG, WM_CTLCOLORSCROLLBAR,
                             WM_GETTEXTLENGTH, WM_NCHITTEST, DispatchTestCase, bench,
                             close_box_by_click, output_for)
-from program import MSG_E, MSG_F, MSG_G, control_id  # noqa: E402
+from program import control_id  # noqa: E402
 
 INPUT = "Z:\\tmp\\qb dispatch\\messaggi.mov"
 SENTINEL = "Z:\\tmp\\qb dispatch\\nome scelto.mp4"
@@ -33,14 +34,11 @@ def command(control, code=0):
     return (code << 16) | ident
 
 
-def titled(message):
-    text, title, _ = message
-    return (title, text)
-
-
 # (name, message, wParam, control whose handle goes in lParam or None)
 IGNORED = [
     ("WM_TIMER 0", WM_TIMER, 0, None),
+    # No job runs: the progress label stays hidden.
+    ("WM_TIMER 1", WM_TIMER, 1, None),
     ("WM_TIMER 2", WM_TIMER, 2, None),
     ("WM_TIMER 999", WM_TIMER, 999, None),
     ("WM_TIMER 0x10001", WM_TIMER, 0x10001, None),
@@ -68,14 +66,16 @@ IGNORED = [
     ("WM_APP+2 no report", WM_JOB_PROGRESS, 0xFFFFFFFF, None),
 ]
 
-# WM_APP+1: (name, wParam, expected box (title, text) or None).
-FINISHED = [
-    ("code 0", 0, titled(MSG_E)),
-    ("code 1", 1, titled(MSG_F)),
-    ("code 2", 2, titled(MSG_G)),
-    ("code 5", 5, "any"),
-    # Only the low 32 bits are the code.
-    ("code 2**32", 1 << 32, titled(MSG_E)),
+# WM_APP+1 naming no job, as any program may post it: (name, wParam, control
+# whose handle goes in lParam or None). Each code has a message of its own
+# for a job's result.
+NO_JOB_RESULTS = [
+    ("code 0", 0, None),
+    ("code 1", 1, None),
+    ("code 2", 2, None),
+    ("code 5", 5, None),
+    ("code 2**32", 1 << 32, None),
+    ("code 0, a control for a job", 0, "progress"),
 ]
 
 
@@ -155,33 +155,39 @@ class MessagesTest(DispatchTestCase):
         r = self.send(WM_COMMAND, command("preset list", CBN_SELCHANGE), "preset list")
         self.assertEqual((r["ok"], r["result"]), (True, 0))
         self.assertEqual(self.full_state(), dict(self.calm, output=output_for(INPUT, 5)))
-        for shown_after in (True, False):
-            r = self.send(WM_TIMER, 1)
-            self.assertEqual((r["ok"], r["result"]), (True, 0))
-            self.assertEqual(self.full_state()["progress"], shown_after)
 
-    def test_conversion_end_returns_0_for_every_code(self):
-        for name, wparam, box in FINISHED:
+    def test_a_result_naming_no_job_returns_0_and_does_nothing(self):
+        for name, wparam, control in NO_JOB_RESULTS:
             with self.subTest(name):
+                lparam = self.hwnd(control) if control else 0
                 answer = {}
+                # From a second driver: a box, were one to come, would not hold
+                # the bench's own.
                 sender = threading.Thread(target=lambda: answer.update(
-                    self.side.send(self.app.hwnd, WM_APP_DONE, wparam, 0, timeout=30)))
+                    self.side.send(self.app.hwnd, WM_APP_DONE, wparam, lparam, timeout=30)))
                 sender.start()
                 try:
-                    if box is not None:
-                        shown_box = self.b.wait_dialog(self.app.win_pid, timeout=15)[0]
-                        close_box_by_click(self.b, shown_box)
-                        if box != "any":
-                            self.assertEqual((shown_box["text"], shown_box["message"]), box)
-                        # Result boxes have no owner: the window stays usable.
-                        self.assertEqual(shown_box["owner"], 0)
-                finally:
                     sender.join(40)
+                    self.b.sync(self.app.hwnd)
+                    # A result's box follows on a timer of its own.
+                    late_boxes = self.wait_for_a_box(1.0)
+                finally:
                     for d in self.dialogs():
-                        self.b.close_dialog(d)
+                        close_box_by_click(self.b, d)
+                    sender.join(40)
                 self.assertEqual((answer.get("ok"), answer.get("result")), (True, 0))
+                self.assertEqual(late_boxes, [], "a box for a result of no job")
                 self.assertEqual(self.full_state(), self.calm)
                 self.assert_no_dialog()
+
+    def wait_for_a_box(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = self.dialogs()
+            if found:
+                return [(d["text"], d["message"]) for d in found]
+            time.sleep(0.05)
+        return []
 
     def test_other_messages_get_the_default_answer(self):
         for name, msg, control in [("WM_CTLCOLORBTN", bench.WM_CTLCOLORBTN, "+1 semitone"),

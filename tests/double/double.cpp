@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr wchar_t kHoldPipe[] = L"--hold-pipe";
+constexpr char kHeldText[] = "ffmpeg-double output\n";
+
 struct Settings {
   std::wstring log;
   DWORD exitCode = 0;
@@ -19,7 +22,9 @@ struct Settings {
   DWORD spamKb = 0;
   bool touchOutput = false;
   bool touchOutputLate = false;
+  bool noOutput = false;
   std::wstring endFile;
+  DWORD holdPipeMs = 0;
   std::wstring say;
   DWORD sayEveryMs = 0;
   // A run on the input alone (no output named) is a probe, with settings of
@@ -116,8 +121,12 @@ void Apply(Settings& s, std::wstring key, const std::wstring& value) {
     s.touchOutput = !value.empty() && value != L"0";
   else if (key == L"TOUCH_OUTPUT_LATE")
     s.touchOutputLate = !value.empty() && value != L"0";
+  else if (key == L"NO_OUTPUT")
+    s.noOutput = !value.empty() && value != L"0";
   else if (key == L"END_FILE")
     s.endFile = value;
+  else if (key == L"HOLD_PIPE_MS" && ParseNumber(value, n))
+    s.holdPipeMs = n;
   else if (key == L"SAY")
     s.say = value;
   else if (key == L"SAY_EVERY_MS" && ParseNumber(value, n))
@@ -363,9 +372,36 @@ DWORD StdType(DWORD which) {
   return (h && h != INVALID_HANDLE_VALUE) ? GetFileType(h) : FILE_TYPE_UNKNOWN;
 }
 
+// A child of this run, given its standard output and error, that keeps
+// them open for ms after this run has ended, as a converter's helper
+// process may.
+void LeavePipeHeld(const std::wstring& exe, DWORD ms) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  std::wstring line = L"ffmpeg.exe " + std::wstring(kHoldPipe) + L" " + std::to_wstring(ms);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The child of hold_pipe_ms: it only waits, logging nothing.
+  if (argc == 3 && std::wcscmp(argv[1], kHoldPipe) == 0) {
+    Sleep(static_cast<DWORD>(_wtoi(argv[2])));
+    return 0;
+  }
   // What this run was started with, before it sets a mode of its own.
   const UINT startErrorMode = GetErrorMode();
   const DWORD priorityClass = GetPriorityClass(GetCurrentProcess());
@@ -447,6 +483,17 @@ int wmain(int argc, wchar_t** argv) {
   if (s.spamKb) Spam(s.spamKb);
   if (!s.say.empty()) Say(s.say, s.sayEveryMs);
   if (s.touchOutput && argc > 1) TouchFile(OutputFile(argv[argc - 1]), "ffmpeg-double output\n");
+  // Exit code 0 says the file was written, as FFmpeg's does: a run told
+  // nothing of its output opens it here, as FFmpeg does, and writes it
+  // through that handle at its end, whatever is at the path by then. Only
+  // where it names an output as the program does ("file:...").
+  const bool namesOutput = argc > 1 && std::wcsncmp(argv[argc - 1], L"file:", 5) == 0;
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (namesOutput && s.exitCode == 0 && !s.crash && !s.touchOutput && !s.touchOutputLate &&
+      !s.noOutput)
+    held = CreateFileW(OutputFile(argv[argc - 1]).c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!s.waitFile.empty()) {
     const ULONGLONG start = GetTickCount64();
     while (GetFileAttributesW(s.waitFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -457,6 +504,12 @@ int wmain(int argc, wchar_t** argv) {
   if (s.sleepMs) Sleep(s.sleepMs);
   if (s.touchOutputLate && argc > 1)
     TouchFile(OutputFile(argv[argc - 1]), "ffmpeg-double output\n");
+  if (held != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(held, kHeldText, sizeof kHeldText - 1, &written, nullptr);
+    CloseHandle(held);
+  }
+  if (s.holdPipeMs) LeavePipeHeld(exe, s.holdPipeMs);
   // Lets a test see that this run got to its end by itself, also after the
   // program that started it is gone.
   if (!s.endFile.empty()) TouchFile(s.endFile, std::to_string(GetCurrentProcessId()) + "\n");

@@ -28,8 +28,8 @@ LOG_NAME = "ffmpeg-double.log"
 PROBE_LOG_NAME = "ffmpeg-double-probe.log"
 CONTROL_NAME = "ffmpeg-double.ini"
 KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spam", "touch_output",
-        "touch_output_late",
-        "end_file", "say", "say_every_ms", "probe_log", "duration", "video", "probe_exit",
+        "touch_output_late", "no_output",
+        "end_file", "hold_pipe_ms", "say", "say_every_ms", "probe_log", "duration", "video", "probe_exit",
         "probe_sleep_ms", "probe_end_file", "probe_head_kb", "probe_tail_kb")
 
 

@@ -53,8 +53,8 @@ class FaultTest(soakkit.SoakTestCase):
                 w.request(win_path(self.clip), 5, win_path(output) if output else None)
                 target = soakkit.linux_path(self.bench.text(w.output))
                 files = soakkit.listing(self.media)
-                # A finished job keeps its output, here the empty file claimed
-                # for it (the double writes nothing).
+                # A finished job keeps its output, here what the double wrote
+                # into the file claimed for it.
                 if expected == jobkit.MSG_E:
                     files = files | {os.path.basename(target)}
                 t0 = time.monotonic()
@@ -72,7 +72,8 @@ class FaultTest(soakkit.SoakTestCase):
                     with open(existing, "rb") as f:
                         self.assertEqual(f.read(), b"already here")
                 elif expected == jobkit.MSG_E:
-                    self.assertEqual(os.path.getsize(target), 0)
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), b"ffmpeg-double output\n")
                     os.remove(target)
                 self.assertEqual(self.end_program(app), 0)
         self.assertAnswersQuick(answers)

@@ -50,11 +50,12 @@ class DoublePathTest(soakkit.SoakTestCase):
         self.assertEqual(len(recs), 1)
         self.assertEqual(soakkit.sha256(clip), before, "input file changed")
         # The one new file is the output claimed for the job, at the path the
-        # converter was given; the double writes nothing into it.
+        # converter was given, holding what the double wrote.
         claimed = soakkit.linux_path(recs[0]["argv"][-1][len("file:"):])
         self.assertEqual(soakkit.listing(media),
                          files | {os.path.relpath(claimed, media)}, "files changed")
-        self.assertEqual(os.path.getsize(claimed), 0)
+        with open(claimed, "rb") as f:
+            self.assertEqual(f.read(), b"ffmpeg-double output\n")
         os.remove(claimed)
         return derived, recs[0]
 

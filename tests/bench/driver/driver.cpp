@@ -498,7 +498,10 @@ class Driver {
   // every millisecond, until the (Windows) path exists, then DELAY_MS more,
   // then posts. A converter double's end file times a message to the moment
   // the converter ends, closer than a round trip to the test could. Answers
-  // with GetTickCount64 when the file was seen and when the message went.
+  // with GetTickCount64 when the file was seen and when the message went,
+  // and the performance counter (one clock for every process of the
+  // machine, finer than a millisecond) just before the post and once it
+  // has returned, when the message is in the window's queue.
   std::string PostOnFile(const std::vector<std::string>& f) {
     const std::wstring path = Str(f, 1);
     const ULONGLONG delay = static_cast<ULONGLONG>(Num(f, 2));
@@ -510,12 +513,17 @@ class Driver {
     const ULONGLONG seen = GetTickCount64();
     while (GetTickCount64() < seen + delay) Sleep(1);
     const ULONGLONG posted = GetTickCount64();
+    LARGE_INTEGER before, queued;
+    QueryPerformanceCounter(&before);
     const BOOL ok = PostMessageW(Arg(f, 4), static_cast<UINT>(Num(f, 5)),
                                  static_cast<WPARAM>(Num(f, 6)), static_cast<LPARAM>(Num(f, 7)));
+    QueryPerformanceCounter(&queued);
     return Obj()
         .Bool("ok", ok)
         .Int("seen", static_cast<long long>(seen))
         .Int("posted", static_cast<long long>(posted))
+        .Int("before_qpc", before.QuadPart)
+        .Int("queued_qpc", queued.QuadPart)
         .Json();
   }
 

@@ -208,15 +208,20 @@ HWND WINAPI FakeCreateWindowExW(DWORD exStyle, LPCWSTR cls, LPCWSTR title, DWORD
 }
 
 // The moment a box is shown (WM_SHOWWINDOW, sent as it becomes visible):
-// what the user sees comes then, not at the call.
+// what the user sees comes then, not at the call. Also on the performance
+// counter, to be set against another process's moments finer than the tick.
 LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
   const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && sent->message == WM_SHOWWINDOW && sent->wParam) {
     wchar_t cls[16] = {};
     GetClassNameW(sent->hwnd, cls, 16);
-    if (std::wcscmp(cls, L"#32770") == 0)
+    if (std::wcscmp(cls, L"#32770") == 0) {
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
       Log("\"call\":\"MessageBoxShown\",\"box\":" + Handle(sent->hwnd) +
-          ",\"tick\":" + Number(GetTickCount64()));
+          ",\"tick\":" + Number(GetTickCount64()) +
+          ",\"qpc\":" + Number(static_cast<unsigned long long>(now.QuadPart)));
+    }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
