@@ -96,22 +96,18 @@ std::vector<uint16_t> FirstFrameState(const Plane& p, uint8_t* src) {
   return frame_ant;
 }
 
-// The filter's two steps: row states in two slices of rows (the second
-// first), then each strip. xs holds the strips' first columns.
+// The filter's two steps: the rows' horizontal states in two slices of
+// rows (the second first), then each strip. xs holds the strips' first
+// columns.
 void Split(const Plane& p, uint8_t* src, uint8_t* dst, uint16_t* line_ant, uint16_t* frame_ant,
            const std::vector<int>& xs) {
   const int n = static_cast<int>(xs.size());
-  std::vector<uint32_t> starts(static_cast<size_t>(n) * p.h);
-  int16_t* spatial = p.spatial;
-  int16_t* temporal = p.temporal;
-  hqdn3d_row_starts(src, p.stride, p.w, p.h, p.h / 2, p.h, xs.data(), n, starts.data(), spatial,
-                    p.depth);
-  hqdn3d_row_starts(src, p.stride, p.w, p.h, 0, p.h / 2, xs.data(), n, starts.data(), spatial,
-                    p.depth);
+  std::vector<int32_t> hor(static_cast<size_t>(p.w) * p.h);
+  hqdn3d_rows_h(src, p.stride, p.w, p.h / 2, p.h, hor.data(), p.spatial, p.depth);
+  hqdn3d_rows_h(src, p.stride, p.w, 0, p.h / 2, hor.data(), p.spatial, p.depth);
   for (int k = n - 1; k >= 0; k--)
-    hqdn3d_strip(src, dst, line_ant, frame_ant, p.w, p.h, p.stride, p.stride, xs[k],
-                 k + 1 < n ? xs[k + 1] : p.w, starts.data() + static_cast<size_t>(k) * p.h, spatial,
-                 temporal, p.depth);
+    hqdn3d_strip(dst, line_ant, frame_ant, hor.data(), p.w, p.h, p.stride, xs[k],
+                 k + 1 < n ? xs[k + 1] : p.w, p.spatial, p.temporal, p.depth);
 }
 
 // Cuttings of 0..w-1: one strip, even ones, single columns, random ones.
