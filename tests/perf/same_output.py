@@ -67,7 +67,12 @@ def decoded(path, what):
     else:
         args = ["-map", "0:a:0?", "-vn", "-f", "md5"]
     p = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path] + args + ["-"],
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if p.returncode != 0:
+        # An output without that kind of stream (a sound-only input).
+        if b"does not contain any stream" in p.stderr:
+            return []
+        raise RuntimeError("decoding %s: %s" % (path, p.stderr.decode()[-1000:]))
     return [x for x in p.stdout.decode().splitlines() if not x.startswith("#")]
 
 
