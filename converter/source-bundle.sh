@@ -77,7 +77,8 @@ converter/recipes/, one file per component with its build step.
 
 Modified by the Quirn Brivane project: FFmpeg's rubberband filter
 (libavfilter/af_rubberband.c), changed by two patches applied after
-Debian's, in this order. converter/patches/ffmpeg-rubberband-timing.patch:
+Debian's, in this order, and its cas, eq and hue filters, changed by a
+third and a fourth. converter/patches/ffmpeg-rubberband-timing.patch:
 the filter feeds Rubber Band its preferred start padding and drops its
 start delay, so the shifted audio keeps its place against the picture, and
 at the end of the input it pushes the last of the sound through, so the
@@ -89,6 +90,12 @@ converter/patches/ffmpeg-tonemap-bt2390.patch, applied after those two:
 the filter gains the tone curve of ITU-R BT.2390 (tonemap=bt2390), which
 rolls an HDR picture's highlights off to a given peak, with options for the
 display's peak and black level.
+converter/patches/ffmpeg-cas-sse2.patch: the cas filter (libavfilter/vf_cas.c,
+with the new libavfilter/vf_cas_rows.h) computes its inner columns with SSE2
+instructions, to the same output values.
+converter/patches/ffmpeg-eq-hue-slices.patch: the eq and hue filters
+(libavfilter/vf_eq.c, libavfilter/vf_hue.c) share each picture among
+threads in slices of rows, to the same output values.
 
 FFmpeg's configure line (configure.txt), run in FFmpeg's own tree:
   $(cat "$result/configure.txt")

@@ -16,9 +16,11 @@ recipe_files=(
 # Our own changes, applied after Debian's patches, in this order: the
 # rubberband filter compensates Rubber Band's start delay and lets the end of
 # the sound out; it runs Rubber Band's finer engine unless told otherwise;
-# the tonemap filter gains the BT.2390 EETF as a curve (tonemap=bt2390).
+# the tonemap filter gains the BT.2390 EETF as a curve (tonemap=bt2390);
+# the cas filter computes its inner columns with SSE2; eq and hue share
+# their planes among threads; both to the same values.
 recipe_patches=(ffmpeg-rubberband-timing.patch ffmpeg-rubberband-engine.patch
-  ffmpeg-tonemap-bt2390.patch)
+  ffmpeg-tonemap-bt2390.patch ffmpeg-cas-sse2.patch ffmpeg-eq-hue-slices.patch)
 
 # The PE time stamp that ld and strip write: the date of this package's
 # changelog entry (Mon, 22 Jun 2026 18:08:37 +0200), not the clock.
