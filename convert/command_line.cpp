@@ -77,20 +77,22 @@ std::wstring VideoFilter(const PictureFacts& picture) {
   return filter + L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
 }
 
-// The sound starts where the input's does, at a rate MP3 in MP4 takes.
-// Surround comes down to stereo before anything else, so that the limiter
-// sees what is heard; mono and stereo stay as they are. Rubber Band shifts
-// the two channels together (as mid and side: a centred voice stays
-// centred) and resamples after the shift, whichever way it goes: resampling
-// first, its quicker way up, loses time (0.1 ms a second at +3). The
-// limiter keeps the peaks below -3 dBFS, where the decoded MP3's stay below
-// -1 dBTP; sound below that passes untouched (no level correction), its
-// own delay taken back.
+// The sound starts where the input's does, at the rate MP3 in MP4 takes
+// nearest to its own; the probe's rate makes it one, for FFmpeg picks the
+// nearest from a list only where no other step stands between. Surround
+// comes down to stereo before anything else, so that the limiter sees what
+// is heard; mono and stereo stay as they are. Rubber Band shifts the two
+// channels together (as mid and side: a centred voice stays centred) and
+// resamples after the shift, whichever way it goes: resampling first, its
+// quicker way up, loses time (0.1 ms a second at +3). The limiter keeps the
+// peaks below -3 dBFS, where the decoded MP3's stay below -1 dBTP; sound
+// below that passes untouched (no level correction), its own delay taken
+// back.
 std::wstring AudioFilter(const ConversionRequest& request) {
-  return std::wstring(
-             L"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|"
-             L"24000|22050|16000") +
-         (request.soundChannels > 2 ? L":channel_layouts=stereo" : L"") + L",rubberband=pitch=" +
+  const int rate = Mp3RateFor(request.sound.sampleRate);
+  return L"aresample=async=1:first_pts=0,aformat=sample_rates=" +
+         (rate > 0 ? std::to_wstring(rate) : L"48000|44100|32000|24000|22050|16000") +
+         (request.sound.channels > 2 ? L":channel_layouts=stereo" : L"") + L",rubberband=pitch=" +
          PitchRatioText(request.pitch) +
          L":tempo=1:channels=together:pitchq=consistency,alimiter=limit=-3dB:level=0:latency=1";
 }

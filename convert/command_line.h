@@ -15,8 +15,7 @@ struct ConversionRequest {
   std::wstring outputPath;
   int32_t pitch;
   PictureFacts picture = {};
-  // The sound track's channels (ParseSoundChannels); 0 when not known.
-  int soundChannels = 0;
+  SoundFacts sound = {};
 };
 
 // 2^(shift/12) as C's "%g" writes it in the classic locale.

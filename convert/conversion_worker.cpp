@@ -19,7 +19,7 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   feed.job = reinterpret_cast<LPARAM>(job);
   if (!converter.empty())
     feed.duration = ProbeDuration(converter, job->request.inputPath, job->currentDir,
-                                  job->request.picture, job->request.soundChannels);
+                                  job->request.picture, job->request.sound);
   ConverterWatch watch;
   watch.onOutput = [&feed](const char* data, size_t size) { FeedProgress(feed, data, size); };
   std::string output;

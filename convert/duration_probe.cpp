@@ -15,7 +15,7 @@ constexpr size_t kDescriptionBytes = size_t{64} * 1024;
 }  // namespace
 
 int64_t ProbeDuration(const std::wstring& converter, const std::wstring& inputPath,
-                      const std::wstring& currentDir, PictureFacts& picture, int& soundChannels) {
+                      const std::wstring& currentDir, PictureFacts& picture, SoundFacts& sound) {
   std::string head;
   ConverterWatch watch;
   watch.onOutput = [&head](const char* data, size_t size) {
@@ -27,6 +27,6 @@ int64_t ProbeDuration(const std::wstring& converter, const std::wstring& inputPa
   // Its result is of no interest: FFmpeg ends with 1 when no output is named.
   RunConverter(converter, BuildProbeCommandLine(inputPath), currentDir, tail, watch);
   picture = ParsePictureFacts(head);
-  soundChannels = ParseSoundChannels(head);
+  sound = ParseSoundFacts(head);
   return ParseDuration(head);
 }

@@ -15,7 +15,7 @@
 constexpr DWORD kProbeLimitMs = 10000;
 
 // The duration of the input as the converter reads it, or kUnknownTime;
-// `picture` and `soundChannels` get what its description says of the
-// picture and the sound (the defaults when the probe fails).
+// `picture` and `sound` get what its description says of the picture and
+// the sound (the defaults when the probe fails).
 int64_t ProbeDuration(const std::wstring& converter, const std::wstring& inputPath,
-                      const std::wstring& currentDir, PictureFacts& picture, int& soundChannels);
+                      const std::wstring& currentDir, PictureFacts& picture, SoundFacts& sound);

@@ -1,6 +1,7 @@
 #include "sound_rules.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "picture_rules.h"
@@ -44,20 +45,41 @@ int LayoutChannels(const std::string& item) {
   return channels;
 }
 
+// "48000 Hz"; 0 for any other item.
+int RateOf(const std::string& item) {
+  int rate = 0;
+  const char* end = item.data() + item.size();
+  const std::from_chars_result r = std::from_chars(item.data(), end, rate);
+  if (r.ec != std::errc() || rate <= 0 || std::string(r.ptr, end) != " Hz") return 0;
+  return rate;
+}
+
 }  // namespace
 
-int ParseSoundChannels(const std::string& description) {
+SoundFacts ParseSoundFacts(const std::string& description) {
+  SoundFacts facts;
   size_t next = 0;
   const std::string line = FirstStreamLine(description, "Audio", next);
-  if (line.empty()) return 0;
+  if (line.empty()) return facts;
   // "aac (LC) (mp4a / 0x6134706D), 48000 Hz, 5.1, fltp, 384 kb/s"
   size_t from = line.find(": Audio: ") + 9;
   while (from <= line.size()) {
     size_t comma = line.find(", ", from);
     if (comma == std::string::npos) comma = line.size();
-    const int channels = LayoutChannels(line.substr(from, comma - from));
-    if (channels > 0) return channels;
+    const std::string item = line.substr(from, comma - from);
+    if (facts.sampleRate == 0) facts.sampleRate = RateOf(item);
+    if (facts.channels == 0) facts.channels = LayoutChannels(item);
     from = comma + 2;
   }
-  return 0;
+  return facts;
+}
+
+int Mp3RateFor(int sampleRate) {
+  if (sampleRate <= 0) return 0;
+  int best = 0;
+  for (int rate : {48000, 44100, 32000, 24000, 22050, 16000}) {
+    const long distance = std::labs(static_cast<long>(rate) - sampleRate);
+    if (best == 0 || distance < std::labs(static_cast<long>(best) - sampleRate)) best = rate;
+  }
+  return best;
 }

@@ -481,8 +481,8 @@ int DurationRuns(int runs, const std::wstring& converter, const std::wstring& cl
   for (int i = 0; i < runs; ++i) {
     const double t0 = NowMs();
     PictureFacts picture;
-    int soundChannels = 0;
-    const int64_t duration = ProbeDuration(converter, clip, L"", picture, soundChannels);
+    SoundFacts sound;
+    const int64_t duration = ProbeDuration(converter, clip, L"", picture, sound);
     printf("{\"kind\":\"duration\",\"run\":%d,\"wall_ms\":%.3f,\"duration_cs\":%lld}\n", i,
            NowMs() - t0, static_cast<long long>(duration));
     fflush(stdout);

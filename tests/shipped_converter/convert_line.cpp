@@ -88,7 +88,7 @@ int wmain(int argc, wchar_t** argv) {
       std::ostringstream text;
       text << in.rdbuf();
       request.picture = ParsePictureFacts(text.str());
-      request.soundChannels = ParseSoundChannels(text.str());
+      request.sound = ParseSoundFacts(text.str());
     } else {
       std::fwprintf(stderr, L"qb_convert_line: unknown argument %ls\n", argv[i]);
       return 64;

@@ -181,27 +181,44 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
 
 // Surround comes down to stereo before the shifter and the limiter; mono,
 // stereo and a sound the probe could not read keep the plain audio chain.
+// A rate the probe read becomes the one rate MP3 in MP4 takes nearest to it.
 TEST(BuildFFmpegCommandLine, SoundVariants) {
   const std::wstring plain =
       L"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|16000,"
       L"rubberband=pitch=1.18921:tempo=1:channels=together:pitchq=consistency,"
       L"alimiter=limit=-3dB:level=0:latency=1";
-  std::wstring folded = plain;
-  ReplaceOnce(folded, L"|16000,", L"|16000:channel_layouts=stereo,");
+  auto with = [&plain](const wchar_t* rates, bool folded) {
+    std::wstring filter = plain;
+    ReplaceOnce(filter, L"48000|44100|32000|24000|22050|16000,",
+                std::wstring(rates) + (folded ? L":channel_layouts=stereo," : L","));
+    return filter;
+  };
   const struct {
-    int channels;
-    const std::wstring& filter;
-  } cases[] = {{0, plain}, {1, plain}, {2, plain}, {3, folded}, {6, folded}, {24, folded}};
+    SoundFacts sound;
+    std::wstring filter;
+  } cases[] = {
+      {{0, 0}, plain},
+      {{1, 0}, plain},
+      {{2, 0}, plain},
+      {{3, 0}, with(L"48000|44100|32000|24000|22050|16000", true)},
+      {{6, 0}, with(L"48000|44100|32000|24000|22050|16000", true)},
+      {{24, 0}, with(L"48000|44100|32000|24000|22050|16000", true)},
+      {{2, 44100}, with(L"44100", false)},
+      {{1, 8000}, with(L"16000", false)},
+      {{6, 96000}, with(L"48000", true)},
+      {{0, 11025}, with(L"16000", false)},
+  };
   for (const auto& c : cases) {
     ConversionRequest request{L"C:\\in.mkv", L"C:\\out.mp4", 3};
-    request.soundChannels = c.channels;
+    request.sound = c.sound;
     const std::wstring line = BuildFFmpegCommandLine(request);
     const size_t start = line.find(L"-af \"") + 5;
-    EXPECT_EQ(line.substr(start, line.find(L'"', start) - start), c.filter) << c.channels;
+    EXPECT_EQ(line.substr(start, line.find(L'"', start) - start), c.filter)
+        << c.sound.channels << " " << c.sound.sampleRate;
     // Nothing else of the line changes.
     std::wstring rest = line;
     ReplaceOnce(rest, c.filter, plain);
-    EXPECT_EQ(rest, BuildFFmpegCommandLine({L"C:\\in.mkv", L"C:\\out.mp4", 3})) << c.channels;
+    EXPECT_EQ(rest, BuildFFmpegCommandLine({L"C:\\in.mkv", L"C:\\out.mp4", 3}));
   }
 }
 
