@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "output_kind.h"
+
 namespace {
 
 // Quotes one path so that the Windows command-line rules give it back as one
@@ -62,6 +64,14 @@ std::wstring VideoFilter(const PictureFacts& picture) {
   return filter + L"hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1,hue=s=1.15,format=yuv420p";
 }
 
+// The sound starts where the input's does, at a rate MP3 in MP4 takes, and
+// changes key at an unchanged tempo.
+std::wstring AudioFilter(int32_t pitch) {
+  return L"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|"
+         L"16000,rubberband=pitch=" +
+         PitchRatioText(pitch) + L":tempo=1";
+}
+
 }  // namespace
 
 std::wstring PitchRatioText(int32_t shift) {
@@ -76,21 +86,24 @@ std::wstring PitchRatioText(int32_t shift) {
 
 std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
   // "file:" makes FFmpeg read each path as a plain file, never as a protocol
-  // ("http:", "concat:") or an option. The first picture stream that is no
-  // cover, the first audio track. The audio starts where the input's does,
-  // at a rate MP3 in MP4 takes; the picture keeps its even size, 8-bit 4:2:0
-  // and the source's frame times; a mapped HDR picture is labelled BT.709.
+  // ("http:", "concat:") or an option.
+  const std::wstring head =
+      L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) + L" ";
+  const std::wstring audio = L"-af \"" + AudioFilter(request.pitch) + L"\" ";
+  const std::wstring tail =
+      L"-c:a libmp3lame -q:a 4 -map_metadata -1 " + EscapePathForCmd(L"file:" + request.outputPath);
+  // An MP3 is the first audio track alone: no picture, no cover; a video
+  // without sound fails rather than give an empty file.
+  if (OutputKindOf(request.outputPath) == OutputKind::kSoundOnly)
+    return head + L"-vn -map 0:a:0 " + audio + tail;
+  // The first picture stream that is no cover, the first audio track. The
+  // picture keeps its even size, 8-bit 4:2:0 and the source's frame times;
+  // a mapped HDR picture is labelled BT.709.
   const bool mapped = request.picture.transfer != ColourTransfer::kStandard;
-  return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) +
-         L" " + L"-map 0:V:0? -map 0:a:0? " +
-         L"-af \"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|"
-         L"22050|16000,rubberband=pitch=" +
-         PitchRatioText(request.pitch) + L":tempo=1\" " + L"-vf \"" + VideoFilter(request.picture) +
+  return head + L"-map 0:V:0? -map 0:a:0? " + audio + L"-vf \"" + VideoFilter(request.picture) +
          L"\" " + (mapped ? L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 " : L"") +
          L"-fps_mode passthrough -enc_time_base:v demux " +
-         L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
-         L"-c:a libmp3lame -q:a 4 -map_metadata -1 " +
-         EscapePathForCmd(L"file:" + request.outputPath);
+         L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " + tail;
 }
 
 std::wstring BuildProbeCommandLine(const std::wstring& inputPath) {

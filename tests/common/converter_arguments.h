@@ -1,7 +1,8 @@
 // The arguments the converter must receive for a request whose picture
 // needs nothing of its own, whatever its paths hold: what splitting the
 // command line by the Windows rules must give back. Taken from the same
-// template as every other test of the line.
+// templates as every other test of the line: an output ending in ".mp3"
+// (any ASCII case) gets the line of the sound alone.
 #pragma once
 
 #include <cwchar>
@@ -11,12 +12,22 @@
 #include "command_line.h"
 #include "converter_line.h"
 
+inline bool EndsInMp3(const std::wstring& path) {
+  if (path.size() < 4) return false;
+  std::wstring end = path.substr(path.size() - 4);
+  for (wchar_t& c : end)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return end == L".mp3";
+}
+
 inline std::vector<std::wstring> ExpectedConverterArguments(const ConversionRequest& r) {
-  // The template holds no backslash and no quote inside an argument: its
+  // The templates hold no backslash and no quote inside an argument: their
   // arguments are split at the blanks outside quotes.
   std::vector<std::wstring> args(1);
   bool quoted = false;
-  for (const wchar_t* p = kConverterLineTemplate; *p != L'\0'; ++p) {
+  const wchar_t* line =
+      EndsInMp3(r.outputPath) ? kConverterSoundLineTemplate : kConverterLineTemplate;
+  for (const wchar_t* p = line; *p != L'\0'; ++p) {
     if (*p == L'"')
       quoted = !quoted;
     else if (*p == L' ' && !quoted)
