@@ -24,11 +24,15 @@ bool SameAsciiText(const std::wstring& a, const wchar_t* b) {
 }  // namespace
 
 OutputKind OutputKindOf(const std::wstring& outputPath) {
+  // Windows drops a name's trailing blanks and dots, so the converter is
+  // given the name without them.
+  const size_t kept = outputPath.find_last_not_of(L" .");
+  const std::wstring path = outputPath.substr(0, kept == std::wstring::npos ? 0 : kept + 1);
   // FFmpeg looks for the last "." in the whole path, not in its file name:
   // "C:\a.mp4\b" has the extension "mp4\b", which no container has.
-  const size_t dot = outputPath.rfind(L'.');
+  const size_t dot = path.rfind(L'.');
   if (dot == std::wstring::npos) return OutputKind::kUnwritable;
-  const std::wstring extension = outputPath.substr(dot + 1);
+  const std::wstring extension = path.substr(dot + 1);
   if (SameAsciiText(extension, kSoundExtension)) return OutputKind::kSoundOnly;
   for (const wchar_t* video : kVideoExtensions)
     if (SameAsciiText(extension, video)) return OutputKind::kVideo;

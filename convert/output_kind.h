@@ -1,7 +1,7 @@
 // What the converter can make of an output name: FFmpeg picks the container
-// from the text after the name's last "." (ASCII case ignored), and only
-// some containers take the line's H.264 picture and MP3 sound. An MP3 name
-// asks for the sound alone.
+// from the text after the last "." of the path Windows gives it (ASCII case
+// ignored), and only some containers take the line's H.264 picture and MP3
+// sound. An MP3 name asks for the sound alone.
 #pragma once
 
 #include <string>

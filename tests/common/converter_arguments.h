@@ -2,7 +2,8 @@
 // needs nothing of its own, whatever its paths hold: what splitting the
 // command line by the Windows rules must give back. Taken from the same
 // templates as every other test of the line: an output ending in ".mp3"
-// (any ASCII case) gets the line of the sound alone.
+// (any ASCII case, trailing blanks and dots aside) gets the line of the
+// sound alone.
 #pragma once
 
 #include <cwchar>
@@ -13,8 +14,11 @@
 #include "converter_line.h"
 
 inline bool EndsInMp3(const std::wstring& path) {
-  if (path.size() < 4) return false;
-  std::wstring end = path.substr(path.size() - 4);
+  // Windows drops a name's trailing blanks and dots before the converter
+  // sees it.
+  std::wstring end = path.substr(0, path.find_last_not_of(L" .") + 1);
+  if (end.size() < 4) return false;
+  end = end.substr(end.size() - 4);
   for (wchar_t& c : end)
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
   return end == L".mp3";

@@ -50,7 +50,12 @@ TEST(OutputKindOf, Table) {
       // The last "." of the whole path counts, as for FFmpeg.
       {L"C:\\Video.mp4\\clip", OutputKind::kUnwritable},
       {L"C:\\Video.mp4\\", OutputKind::kUnwritable},
-      {L"x.mp4 ", OutputKind::kUnwritable},
+      // Windows drops the name's trailing blanks and dots.
+      {L"x.mp4 ", OutputKind::kVideo},
+      {L"x.mp3. .", OutputKind::kSoundOnly},
+      {L"x.webm ", OutputKind::kUnwritable},
+      {L"x.mp4\\", OutputKind::kUnwritable},
+      {L" .", OutputKind::kUnwritable},
       {L"x.mp", OutputKind::kUnwritable},
       {L"x.mp44", OutputKind::kUnwritable},
       {L"x.mpeg4", OutputKind::kUnwritable},
