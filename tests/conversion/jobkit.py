@@ -62,10 +62,10 @@ with open(os.path.join(HERE, "..", "common", "converter_line_sound.txt"), encodi
     SOUND_LINE_TEMPLATE = _f.read().strip()
 
 
-def converter_arguments(input_path, ratio, output_path):
+def converter_arguments(input_path, ratio, output_path, template=LINE_TEMPLATE):
     """The line's arguments after the program's name, as the converter
     receives them (the template has no quote inside an argument)."""
-    args = [a.replace('"', "") for a in re.findall(r'(?:[^ "]|"[^"]*")+', LINE_TEMPLATE)][1:]
+    args = [a.replace('"', "") for a in re.findall(r'(?:[^ "]|"[^"]*")+', template)][1:]
     fields = {"{input}": input_path, "{ratio}": ratio, "{output}": output_path}
     out = []
     for a in args:
