@@ -275,10 +275,14 @@ qb_expected_sha256() {
   [ -f "$QB_EXPECTED" ] && awk '$1 == "ffmpeg.exe" {print $2}' "$QB_EXPECTED"
 }
 
-# Compares an exe with the recorded hash; on a mismatch tells whether the
-# toolchain differs from the recorded one, and fails.
+# Compares an exe with the recorded hash. The recorded bytes come only from
+# the recorded toolchain: when the installed one differs (Debian moved on),
+# the exe is told apart, package by package, and taken unless strict (a
+# release insists on the recorded bytes). Other bytes from the recorded
+# toolchain always fail: the recipe or the build is not reproducible.
+#   qb_check_expected EXE [strict]
 qb_check_expected() {
-  local exe=$1 actual expected
+  local exe=$1 strict=${2:-} actual expected differ
   actual=$(qb_sha256 "$exe")
   expected=$(qb_expected_sha256 || true)
   if [ -z "$expected" ]; then
@@ -288,14 +292,26 @@ qb_check_expected() {
     qb_say "ffmpeg.exe matches the recorded SHA-256 $expected"
     return 0
   fi
-  printf 'converter: error: ffmpeg.exe is %s, the recorded SHA-256 is %s\n' "$actual" "$expected" >&2
-  local differ
   differ=$(join -a1 -a2 -e '(none)' -o 0,1.2,2.2 \
              <(awk '$1 == "package" {print $2, $3}' "$QB_EXPECTED" | sort) \
              <(qb_toolchain_versions | sort) | awk '$2 != $3')
+  if [ -n "$differ" ] && [ -z "$strict" ]; then
+    {
+      printf 'converter: warning: the toolchain differs from the recorded one (package, recorded, installed):\n'
+      printf '%s\n' "$differ" | sed 's/^/  /'
+      printf 'converter: warning: so this ffmpeg.exe (%s) is not the release'"'"'s bytes (%s):\n' \
+        "$actual" "$expected"
+      printf 'converter: warning: it is built from the same pinned sources and goes on to the\n'
+      printf 'converter: warning: tests and the run; only a release (scripts/release.sh) needs the recorded bytes\n'
+    } >&2
+    return 0
+  fi
+  printf 'converter: error: ffmpeg.exe is %s, the recorded SHA-256 is %s\n' "$actual" "$expected" >&2
   if [ -n "$differ" ]; then
     printf 'converter: the toolchain differs from the recorded one (package, recorded, installed):\n' >&2
     printf '%s\n' "$differ" | sed 's/^/  /' >&2
+    printf 'converter: a release needs the recorded bytes: install the recorded versions of these\n' >&2
+    printf 'converter: packages, or record this toolchain and exe with: bash converter/build.sh --record\n' >&2
   else
     printf 'converter: the toolchain is the recorded one: the recipe or the build is not reproducible\n' >&2
   fi
