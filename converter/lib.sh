@@ -131,14 +131,39 @@ qb_archive_site() {
   printf '%s\n' "$site"
 }
 
+# The way out when Debian's archive cannot give a pinned file: every release's
+# converter source zip holds them all.
+qb_source_zip_way_out() {
+  printf 'converter: Build from the release'"'"'s converter source zip instead\n'
+  printf 'converter: (QuirnBrivane-<version>-converter-source.zip), which holds every pinned file:\n'
+  printf 'converter: unpack it, and in its folder (as its README.txt says):\n'
+  printf 'converter:   mkdir -p cache/sources && cp sources/* cache/sources/\n'
+  printf 'converter:   QB_CACHE_DIR="$PWD/cache" bash converter/build.sh --output out\n'
+}
+
+# Stops with what could not be had and the two ways on: the network, or the
+# release's source zip.
+qb_die_unreachable() {
+  {
+    printf 'converter: error: %s\n' "$1"
+    printf 'converter: The converter is built from Debian'"'"'s sources, fetched once (about 16 MB) into\n'
+    printf 'converter: %s. Check the network and the machine'"'"'s apt sources (apt-get update\n' "$QB_SOURCES"
+    printf 'converter: must work), then run again. Or:\n'
+    qb_source_zip_way_out
+  } >&2
+  exit 1
+}
+
 # Takes the archive addresses from the machine's apt and writes the private
 # deb-src list: Debian 12, its security updates, and Debian 13.
 qb_apt_update() {
   local apt=$QB_CACHE/apt main security
   main=$(qb_archive_site bookworm)
   security=$(qb_archive_site bookworm-security)
-  [ -n "$main" ] || qb_die "apt knows no archive for bookworm (see apt-get indextargets)"
-  [ -n "$security" ] || qb_die "apt knows no archive for bookworm-security (see apt-get indextargets)"
+  [ -n "$main" ] ||
+    qb_die_unreachable "apt knows no archive for bookworm (see apt-get indextargets): the machine's apt sources must list Debian 12 (bookworm) and run apt-get update"
+  [ -n "$security" ] ||
+    qb_die_unreachable "apt knows no archive for bookworm-security (see apt-get indextargets): the machine's apt sources must list Debian 12's security updates and run apt-get update"
   mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
   cat >"$apt/sources.sources" <<EOF
 Types: deb-src
@@ -156,7 +181,7 @@ EOF
   qb_apt_opts
   qb_say "reading Debian's source indexes"
   qb_retry apt-get "${QB_APT_OPTS[@]}" -qq update </dev/null ||
-    qb_die "apt-get update of the private source list failed"
+    qb_die_unreachable "apt-get update of the private source list failed: Debian's source indexes at $main and $security cannot be read (no network?)"
 }
 
 # Puts every pinned file of the components named (all by default) into the
@@ -181,7 +206,7 @@ qb_fetch_sources() {
   qb_apt_update
   tmp=$(mktemp -d)
   # Whatever stops the fetch, no half-made download is left behind.
-  fail() { rm -rf "$tmp"; qb_die "$@"; }
+  fail() { rm -rf "$tmp"; qb_die_unreachable "$@"; }
   for entry in "${missing[@]}"; do
     read -r c file sha <<<"$entry"
     package=$(qb_recipe_get "$c" recipe_package)
@@ -232,11 +257,7 @@ qb_missing_pin() {
   {
     printf 'converter: error: %s is no longer in Debian'"'"'s source index: the recipe pins %s %s (%s); %s.\n' \
       "$file" "$package" "$version" "$suite" "$now"
-    printf 'converter: Build from the release'"'"'s converter source zip instead\n'
-    printf 'converter: (QuirnBrivane-<version>-converter-source.zip), which holds every pinned file:\n'
-    printf 'converter: unpack it, and in its folder (as its README.txt says):\n'
-    printf 'converter:   mkdir -p cache/sources && cp sources/* cache/sources/\n'
-    printf 'converter:   QB_CACHE_DIR="$PWD/cache" bash converter/build.sh --output out\n'
+    qb_source_zip_way_out
     printf 'converter: Or move converter/recipes/%s.sh to the new version (its files and SHA-256)\n' \
       "$(qb_component_of_package "$package")"
     printf 'converter: and record the new ffmpeg.exe with --record.\n'
