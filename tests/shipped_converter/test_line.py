@@ -5,7 +5,7 @@ semitones, its length kept and its title gone; shifts past the pitch
 filter's range fail with nothing playable; every typed extension gives the
 container it asks for, or fails where the program refuses it at the press;
 an .mp3 name gives the transposed sound alone, in tune and as long as the
-input's sound."""
+input's sound, and fails on a video without sound."""
 
 import concurrent.futures
 import json
@@ -163,6 +163,13 @@ class LineOnShippedConverterTest(unittest.TestCase):
                                        media.duration(self.source, "audio"), delta=DURATION_S)
                 self.assertNotIn(TITLE, [v for _, _, v in media.tag_values(result)])
                 self.assert_in_tune(outputs[shift], shift, detail)
+        with self.subTest("a video without sound"):
+            # Fails, rather than give an MP3 of nothing.
+            silent = media.make_clip(os.path.join(self.work, "muto.mp4"), seconds=1, audio=None)
+            out = os.path.join(self.work, "muto.mp3")
+            _, code, detail = self.convert(silent, out, 3)
+            self.assertNotEqual(code, 0, detail)
+            self.assertFalse(os.path.exists(out) and os.path.getsize(out) > 0, detail)
 
 
 if __name__ == "__main__":
