@@ -147,6 +147,8 @@ class ChecksTest(jobkit.JobTestCase):
             ("existing folder", self.dir),
             ("existing folder, trailing backslash", self.dir + "\\"),
             ("a dot in the folder only", W + "\\film.mp4\\x"),
+            # The field holds 259 characters: the cut takes the extension.
+            ("extension past the 259th character", W + "\\" + "p" * 300 + ".mp4"),
             # Refused before the claim: an existing file is not the reason.
             ("existing file", W + "\\clip.webm"),
         ]
