@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "output_kind.h"
+
 namespace {
 
 // Quotes one path so that the Windows command-line rules give it back as one
@@ -111,20 +113,26 @@ std::wstring PitchRatioText(int32_t shift) {
 
 std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
   // "file:" makes FFmpeg read each path as a plain file, never as a protocol
-  // ("http:", "concat:") or an option. The first picture stream that is no
-  // cover, the first audio track. The picture keeps its even size, 8-bit 4:2:0
-  // and the source's frame times; a mapped HDR picture is labelled BT.709.
-  // No tags and no chapters: chapters would come without their titles, and
-  // every reader of such an MP4 warns of a chapter track it cannot find.
+  // ("http:", "concat:") or an option. No tags and no chapters: chapters
+  // would come without their titles, and every reader of such an MP4 warns
+  // of a chapter track it cannot find.
+  const std::wstring head =
+      L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) + L" ";
+  const std::wstring audio = L"-af \"" + AudioFilter(request) + L"\" ";
+  const std::wstring tail = L"-c:a libmp3lame -q:a 4 -map_chapters -1 -map_metadata -1 " +
+                            EscapePathForCmd(L"file:" + request.outputPath);
+  // An MP3 is the first audio track alone: no picture, no cover; a video
+  // without sound fails rather than give an empty file.
+  if (OutputKindOf(request.outputPath) == OutputKind::kSoundOnly)
+    return head + L"-vn -map 0:a:0 " + audio + tail;
+  // The first picture stream that is no cover, the first audio track. The
+  // picture keeps its even size, 8-bit 4:2:0 and the source's frame times;
+  // a mapped HDR picture is labelled BT.709.
   const bool mapped = request.picture.transfer != ColourTransfer::kStandard;
-  return L"ffmpeg.exe -y -v error -stats -i " + EscapePathForCmd(L"file:" + request.inputPath) +
-         L" " + L"-map 0:V:0? -map 0:a:0? " + L"-af \"" + AudioFilter(request) + L"\" " +
-         L"-vf \"" + VideoFilter(request.picture) + L"\" " +
-         (mapped ? L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 " : L"") +
+  return head + L"-map 0:V:0? -map 0:a:0? " + audio + L"-vf \"" + VideoFilter(request.picture) +
+         L"\" " + (mapped ? L"-color_primaries bt709 -color_trc bt709 -colorspace bt709 " : L"") +
          L"-fps_mode passthrough -enc_time_base:v demux " +
-         L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " +
-         L"-c:a libmp3lame -q:a 4 -map_chapters -1 -map_metadata -1 " +
-         EscapePathForCmd(L"file:" + request.outputPath);
+         L"-vcodec libx264 -preset ultrafast -tune stillimage -crf 27 -g 500 -bf 0 " + tail;
 }
 
 std::wstring BuildProbeCommandLine(const std::wstring& inputPath) {

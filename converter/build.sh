@@ -3,12 +3,15 @@
 # from Debian's sources pinned in converter/recipes/ with Debian's mingw-w64
 # toolchain. Each component is cached under its own key (lib.sh): a result
 # made before from the same recipe, patches and toolchain is copied from the
-# cache instead of built. Every ffmpeg.exe, built or cached, must match the
-# SHA-256 recorded in converter/ffmpeg.exe.sha256.
-#   bash converter/build.sh [--output DIR] [--rebuild] [--record] [--jobs N]
+# cache instead of built. Every ffmpeg.exe, built or cached, is compared with
+# the SHA-256 recorded in converter/ffmpeg.exe.sha256: other bytes fail,
+# unless the installed toolchain differs from the recorded one; then the
+# build names each package that differs and goes on (--strict fails).
+#   bash converter/build.sh [--output DIR] [--rebuild] [--record] [--strict] [--jobs N]
 #     --output DIR  where ffmpeg.exe goes (default: build/converter)
 #     --rebuild     build every component even when the cache holds it
 #     --record      record the result's SHA-256 and toolchain as expected
+#     --strict      insist on the recorded bytes, whatever the toolchain (releases)
 #     --jobs N      parallel jobs (default: every core)
 # Cache: $QB_CACHE_DIR, else $XDG_CACHE_HOME/quirn-brivane, else
 # ~/.cache/quirn-brivane. Work tree: $QB_CONVERTER_WORK, else work/ there.
@@ -19,14 +22,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$QB_CONVERTER_DIR/component.sh"
 
 output=$QB_REPO_DIR/build/converter
-rebuild=0 record=0 jobs=$(nproc)
-usage() { sed -n '7,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+rebuild=0 record=0 strict= jobs=$(nproc)
+usage() { sed -n '10,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
 while [ $# -gt 0 ]; do
   case $1 in
     --output) [ $# -ge 2 ] || qb_die "--output needs a folder"; output=$2; shift 2 ;;
     --output=*) output=${1#*=}; shift ;;
     --rebuild) rebuild=1; shift ;;
     --record) record=1; shift ;;
+    --strict) strict=strict; shift ;;
     --jobs) [ $# -ge 2 ] || qb_die "--jobs needs a number"; jobs=$2; shift 2 ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
@@ -58,7 +62,7 @@ fi
 deliver() {
   local exe=$result/ffmpeg.exe
   if [ "$record" = 1 ]; then qb_record_expected "$exe"; fi
-  qb_check_expected "$exe" || exit 1
+  qb_check_expected "$exe" "$strict" || exit 1
   cp "$exe" "$output/.ffmpeg.exe.part"
   mv -f "$output/.ffmpeg.exe.part" "$output/ffmpeg.exe"
   qb_say "$output/ffmpeg.exe ($(stat -c %s "$exe") bytes) ready after $(clock)"

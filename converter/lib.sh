@@ -131,14 +131,39 @@ qb_archive_site() {
   printf '%s\n' "$site"
 }
 
+# The way out when Debian's archive cannot give a pinned file: every release's
+# converter source zip holds them all.
+qb_source_zip_way_out() {
+  printf 'converter: Build from the release'"'"'s converter source zip instead\n'
+  printf 'converter: (QuirnBrivane-<version>-converter-source.zip), which holds every pinned file:\n'
+  printf 'converter: unpack it, and in its folder (as its README.txt says):\n'
+  printf 'converter:   mkdir -p cache/sources && cp sources/* cache/sources/\n'
+  printf 'converter:   QB_CACHE_DIR="$PWD/cache" bash converter/build.sh --output out\n'
+}
+
+# Stops with what could not be had and the two ways on: the network, or the
+# release's source zip.
+qb_die_unreachable() {
+  {
+    printf 'converter: error: %s\n' "$1"
+    printf 'converter: The converter is built from Debian'"'"'s sources, fetched once (about 16 MB) into\n'
+    printf 'converter: %s. Check the network and the machine'"'"'s apt sources (apt-get update\n' "$QB_SOURCES"
+    printf 'converter: must work), then run again. Or:\n'
+    qb_source_zip_way_out
+  } >&2
+  exit 1
+}
+
 # Takes the archive addresses from the machine's apt and writes the private
 # deb-src list: Debian 12, its security updates, and Debian 13.
 qb_apt_update() {
   local apt=$QB_CACHE/apt main security
   main=$(qb_archive_site bookworm)
   security=$(qb_archive_site bookworm-security)
-  [ -n "$main" ] || qb_die "apt knows no archive for bookworm (see apt-get indextargets)"
-  [ -n "$security" ] || qb_die "apt knows no archive for bookworm-security (see apt-get indextargets)"
+  [ -n "$main" ] ||
+    qb_die_unreachable "apt knows no archive for bookworm (see apt-get indextargets): the machine's apt sources must list Debian 12 (bookworm) and run apt-get update"
+  [ -n "$security" ] ||
+    qb_die_unreachable "apt knows no archive for bookworm-security (see apt-get indextargets): the machine's apt sources must list Debian 12's security updates and run apt-get update"
   mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
   cat >"$apt/sources.sources" <<EOF
 Types: deb-src
@@ -156,7 +181,7 @@ EOF
   qb_apt_opts
   qb_say "reading Debian's source indexes"
   qb_retry apt-get "${QB_APT_OPTS[@]}" -qq update </dev/null ||
-    qb_die "apt-get update of the private source list failed"
+    qb_die_unreachable "apt-get update of the private source list failed: Debian's source indexes at $main and $security cannot be read (no network?)"
 }
 
 # Puts every pinned file of the components named (all by default) into the
@@ -181,7 +206,7 @@ qb_fetch_sources() {
   qb_apt_update
   tmp=$(mktemp -d)
   # Whatever stops the fetch, no half-made download is left behind.
-  fail() { rm -rf "$tmp"; qb_die "$@"; }
+  fail() { rm -rf "$tmp"; qb_die_unreachable "$@"; }
   for entry in "${missing[@]}"; do
     read -r c file sha <<<"$entry"
     package=$(qb_recipe_get "$c" recipe_package)
@@ -232,11 +257,7 @@ qb_missing_pin() {
   {
     printf 'converter: error: %s is no longer in Debian'"'"'s source index: the recipe pins %s %s (%s); %s.\n' \
       "$file" "$package" "$version" "$suite" "$now"
-    printf 'converter: Build from the release'"'"'s converter source zip instead\n'
-    printf 'converter: (QuirnBrivane-<version>-converter-source.zip), which holds every pinned file:\n'
-    printf 'converter: unpack it, and in its folder (as its README.txt says):\n'
-    printf 'converter:   mkdir -p cache/sources && cp sources/* cache/sources/\n'
-    printf 'converter:   QB_CACHE_DIR="$PWD/cache" bash converter/build.sh --output out\n'
+    qb_source_zip_way_out
     printf 'converter: Or move converter/recipes/%s.sh to the new version (its files and SHA-256)\n' \
       "$(qb_component_of_package "$package")"
     printf 'converter: and record the new ffmpeg.exe with --record.\n'
@@ -275,10 +296,14 @@ qb_expected_sha256() {
   [ -f "$QB_EXPECTED" ] && awk '$1 == "ffmpeg.exe" {print $2}' "$QB_EXPECTED"
 }
 
-# Compares an exe with the recorded hash; on a mismatch tells whether the
-# toolchain differs from the recorded one, and fails.
+# Compares an exe with the recorded hash. The recorded bytes come only from
+# the recorded toolchain: when the installed one differs (Debian moved on),
+# the exe is told apart, package by package, and taken unless strict (a
+# release insists on the recorded bytes). Other bytes from the recorded
+# toolchain always fail: the recipe or the build is not reproducible.
+#   qb_check_expected EXE [strict]
 qb_check_expected() {
-  local exe=$1 actual expected
+  local exe=$1 strict=${2:-} actual expected differ
   actual=$(qb_sha256 "$exe")
   expected=$(qb_expected_sha256 || true)
   if [ -z "$expected" ]; then
@@ -288,14 +313,26 @@ qb_check_expected() {
     qb_say "ffmpeg.exe matches the recorded SHA-256 $expected"
     return 0
   fi
-  printf 'converter: error: ffmpeg.exe is %s, the recorded SHA-256 is %s\n' "$actual" "$expected" >&2
-  local differ
   differ=$(join -a1 -a2 -e '(none)' -o 0,1.2,2.2 \
              <(awk '$1 == "package" {print $2, $3}' "$QB_EXPECTED" | sort) \
              <(qb_toolchain_versions | sort) | awk '$2 != $3')
+  if [ -n "$differ" ] && [ -z "$strict" ]; then
+    {
+      printf 'converter: warning: the toolchain differs from the recorded one (package, recorded, installed):\n'
+      printf '%s\n' "$differ" | sed 's/^/  /'
+      printf 'converter: warning: so this ffmpeg.exe (%s) is not the release'"'"'s bytes (%s):\n' \
+        "$actual" "$expected"
+      printf 'converter: warning: it is built from the same pinned sources and goes on to the\n'
+      printf 'converter: warning: tests and the run; only a release (scripts/release.sh) needs the recorded bytes\n'
+    } >&2
+    return 0
+  fi
+  printf 'converter: error: ffmpeg.exe is %s, the recorded SHA-256 is %s\n' "$actual" "$expected" >&2
   if [ -n "$differ" ]; then
     printf 'converter: the toolchain differs from the recorded one (package, recorded, installed):\n' >&2
     printf '%s\n' "$differ" | sed 's/^/  /' >&2
+    printf 'converter: a release needs the recorded bytes: install the recorded versions of these\n' >&2
+    printf 'converter: packages, or record this toolchain and exe with: bash converter/build.sh --record\n' >&2
   else
     printf 'converter: the toolchain is the recorded one: the recipe or the build is not reproducible\n' >&2
   fi

@@ -56,6 +56,9 @@ constexpr wchar_t kSamePathsText[] =
     L"l'output.";
 constexpr wchar_t kOutputExistsText[] =
     L"Il file di output esiste già. Scegli un nome di file diverso per l'output.";
+constexpr wchar_t kUnwritableOutputText[] =
+    L"Il file di output deve finire con .mp4, .mkv, .mov, .avi, .flv, .wmv, .asf, .ts, .mts, "
+    L".m2ts, .mpg, .vob o .nut, oppure con .mp3 per il solo audio.";
 constexpr wchar_t kCannotCreateOutputText[] =
     L"Impossibile creare il file di output. Controlla che la cartella esista e che tu possa "
     L"scriverci.";

@@ -27,9 +27,22 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "bootstrap: installing ${missing[*]}"
   sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  if [ "$(id -u)" -ne 0 ]; then
+    # Debian installs no sudo when a root password is set at installation.
+    if ! command -v sudo >/dev/null 2>&1; then
+      {
+        echo "bootstrap: these Debian packages are missing: ${missing[*]}"
+        echo "bootstrap: installing them needs root, and this machine has no sudo. As root"
+        echo "bootstrap: (su -, then the root password), run:"
+        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+        echo "bootstrap: then run this command again as yourself."
+      } >&2
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
+  echo "bootstrap: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq </dev/null
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null

@@ -4,7 +4,8 @@
 #   dist/QuirnBrivane-<version>-converter-source.zip (the converter's
 #   corresponding source) and dist/SHA256SUMS
 # The converter, ffmpeg.exe, comes from converter/build.sh (its cache after
-# the first build), checked against its recorded hash.
+# the first build), which must give the recorded bytes (--strict), whatever
+# the toolchain installed.
 # The version is the one in CMakeLists.txt's project(). Two runs on the same
 # commit, from any folder and at any time, give the same bytes.
 #
@@ -111,8 +112,10 @@ if x86_64-w64-mingw32-objdump -h "$program" | grep -q '\.debug'; then
   fail "QuirnBrivane.exe still has debug sections after strip"
 fi
 
-# The converter and its source, each checked against the recorded hash.
-bash converter/build.sh --output "$stage/converter"
+# The converter and its source, each checked against the recorded hash: a
+# release is the recorded bytes, also where a newer toolchain would make a
+# converter that works as well.
+bash converter/build.sh --strict --output "$stage/converter"
 bash converter/source-bundle.sh "$stage/converter-source"
 
 "$python" scripts/release-pack.py --source "$root" --program "$program" --version "$version" \

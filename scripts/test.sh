@@ -11,7 +11,8 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
-# The shipped ffmpeg.exe, checked against its recorded hash.
+# The shipped ffmpeg.exe, checked against its recorded hash (told apart,
+# not refused, where the installed toolchain is not the recorded one).
 bash converter/build.sh
 
 cmake --preset windows >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Prepares a Wine prefix for running the program on screen: creates it on first
-# use and makes "Segoe UI" draw with Open Sans, so texts keep the sizes they
-# have on Windows. Idempotent; safe to call before every run.
+# Prepares a Wine prefix for running the program: creates it on first use,
+# has it answer as Windows 10 and makes "Segoe UI" draw with Open Sans, so
+# texts keep the sizes they have on Windows. Idempotent; safe to call before
+# every run.
 #   scripts/wine-prefix.sh PREFIX
 set -euo pipefail
 prefix=${1:?usage: wine-prefix.sh PREFIX}
@@ -41,7 +42,14 @@ if ! grep -q '^"Segoe UI"="Open Sans"' "$prefix/user.reg" 2>/dev/null; then
   changed=1
 fi
 
-# The registry reaches user.reg only when the server ends.
+# A new prefix answers as Windows 7; the program is made for Windows 10.
+# Wine's own setting writes the version values of the registry.
+if ! grep -q '^"CurrentMajorVersionNumber"=dword:0000000a' "$prefix/system.reg" 2>/dev/null; then
+  wine winecfg -v win10 >/dev/null 2>&1 </dev/null
+  changed=1
+fi
+
+# The registry reaches system.reg and user.reg only when the server ends.
 if [ "$changed" = 1 ]; then
   wineserver -w
 fi

@@ -12,6 +12,7 @@
 #include "job_rules.h"
 #include "job_start.h"
 #include "output_field.h"
+#include "output_kind.h"
 #include "output_name.h"
 #include "pitch.h"
 #include "texts.h"
@@ -43,6 +44,11 @@ void RunFFmpegThread() {
   }
   if (SamePathText(request.inputPath, request.outputPath)) {
     ShowOwnedError(kSamePathsText, kOverwriteTitle, MB_ICONERROR);
+    return;
+  }
+  // The converter would fail on it only after the probe and its own start.
+  if (OutputKindOf(request.outputPath) == OutputKind::kUnwritable) {
+    ShowOwnedError(kUnwritableOutputText, kErrorTitle, MB_ICONWARNING);
     return;
   }
   ClaimResult claimed = ClaimResult::kCannotCreate;

@@ -13,6 +13,9 @@ MSG_EXISTS = ("Il file di output esiste gi\u00e0. Scegli un nome di file diverso
               "Errore di Sovrascrittura", "hand")
 MSG_CANNOT_CREATE = ("Impossibile creare il file di output. Controlla che la cartella esista e "
                      "che tu possa scriverci.", "Errore", "hand")
+MSG_UNWRITABLE = ("Il file di output deve finire con .mp4, .mkv, .mov, .avi, .flv, .wmv, .asf, .ts, "
+                  ".mts, .m2ts, .mpg, .vob o .nut, oppure con .mp3 per il solo audio.", "Errore",
+                  "exclamation")
 MSG_E = ("Conversione completata.", "Successo", "asterisk")
 MSG_F = ("Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", "Errore", "hand")
 MSG_G = ("Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.", "Errore",

@@ -1,7 +1,10 @@
 """The bench against its own small window: every driver command answers, and
-answers what the window really holds."""
+answers what the window really holds; and the prefixes the tests run in
+answer as Windows 10."""
 
 import os
+import subprocess
+import tempfile
 import unittest
 
 import bench
@@ -87,6 +90,28 @@ class SelfTest(bench.BenchTestCase):
         shot = self.bench.screenshot()
         self.assertEqual(shot.pixel(origin[0] + 350, origin[1] + 250), (0, 0, 0))
         self.assertGreater(shot.count(origin[0] + 10, origin[1] + 10, 300, 40, (255, 255, 255)), 20)
+
+    def test_prefixes_answer_as_windows_10(self):
+        # The bench's prefix, and a new one as scripts/wine-run.sh makes it
+        # for the unit tests and the double's runs.
+        fresh = os.path.join(self.bench.tmp, "fresh prefix")
+        wine_run = os.path.join(self.bench.source_dir, "scripts", "wine-run.sh")
+        cases = [
+            ("bench", ["wine", "cmd", "/c", "ver"], self.bench.wine_env()),
+            ("wine-run.sh, new", ["bash", wine_run, "cmd", "/c", "ver"],
+             dict(self.bench.wine_env(), QB_WINEPREFIX=fresh)),
+        ]
+        for name, command, env in cases:
+            with self.subTest(name):
+                # To a file: a service started here would hold a pipe open.
+                with tempfile.TemporaryFile() as out:
+                    subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=subprocess.DEVNULL, check=True, timeout=180)
+                    out.seek(0)
+                    text = out.read().decode(errors="replace")
+                self.assertRegex(text, r"Windows 10\.0\.\d+", text)
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=fresh),
+                       stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def test_zz_exit_code(self):
         self.bench.send(self.app.hwnd, bench.WM_CLOSE)

@@ -1,7 +1,9 @@
 // The arguments the converter must receive for a request whose picture
 // needs nothing of its own, whatever its paths hold: what splitting the
 // command line by the Windows rules must give back. Taken from the same
-// template as every other test of the line.
+// templates as every other test of the line: an output ending in ".mp3"
+// (any ASCII case, trailing blanks and dots aside) gets the line of the
+// sound alone.
 #pragma once
 
 #include <cwchar>
@@ -11,12 +13,25 @@
 #include "command_line.h"
 #include "converter_line.h"
 
+inline bool EndsInMp3(const std::wstring& path) {
+  // Windows drops a name's trailing blanks and dots before the converter
+  // sees it.
+  std::wstring end = path.substr(0, path.find_last_not_of(L" .") + 1);
+  if (end.size() < 4) return false;
+  end = end.substr(end.size() - 4);
+  for (wchar_t& c : end)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return end == L".mp3";
+}
+
 inline std::vector<std::wstring> ExpectedConverterArguments(const ConversionRequest& r) {
-  // The template holds no backslash and no quote inside an argument: its
+  // The templates hold no backslash and no quote inside an argument: their
   // arguments are split at the blanks outside quotes.
   std::vector<std::wstring> args(1);
   bool quoted = false;
-  for (const wchar_t* p = kConverterLineTemplate; *p != L'\0'; ++p) {
+  const wchar_t* line =
+      EndsInMp3(r.outputPath) ? kConverterSoundLineTemplate : kConverterLineTemplate;
+  for (const wchar_t* p = line; *p != L'\0'; ++p) {
     if (*p == L'"')
       quoted = !quoted;
     else if (*p == L' ' && !quoted)

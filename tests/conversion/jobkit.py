@@ -17,7 +17,8 @@ import program  # noqa: E402
 from double import Double  # noqa: E402,F401
 from files import linux_path, listing, sha256, win_path  # noqa: E402,F401
 from program import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,  # noqa: E402,F401
-                     MSG_F, MSG_G, MSG_MISSING_DLLS, msg_code, msg_crash, with_lines)
+                     MSG_F, MSG_G, MSG_MISSING_DLLS, MSG_UNWRITABLE, msg_code, msg_crash,
+                     with_lines)
 
 WS_VISIBLE = 0x10000000
 
@@ -56,12 +57,15 @@ def quote(path):
 # file in).
 with open(os.path.join(HERE, "..", "common", "converter_line.txt"), encoding="utf-8") as _f:
     LINE_TEMPLATE = _f.read().strip()
+# The line for an MP3 output: the sound alone.
+with open(os.path.join(HERE, "..", "common", "converter_line_sound.txt"), encoding="utf-8") as _f:
+    SOUND_LINE_TEMPLATE = _f.read().strip()
 
 
-def converter_arguments(input_path, ratio, output_path):
+def converter_arguments(input_path, ratio, output_path, template=LINE_TEMPLATE):
     """The line's arguments after the program's name, as the converter
     receives them (the template has no quote inside an argument)."""
-    args = [a.replace('"', "") for a in re.findall(r'(?:[^ "]|"[^"]*")+', LINE_TEMPLATE)][1:]
+    args = [a.replace('"', "") for a in re.findall(r'(?:[^ "]|"[^"]*")+', template)][1:]
     fields = {"{input}": input_path, "{ratio}": ratio, "{output}": output_path}
     out = []
     for a in args:
@@ -73,10 +77,10 @@ def converter_arguments(input_path, ratio, output_path):
     return out
 
 
-def command_line(input_path, pitch, output_path):
+def command_line(input_path, pitch, output_path, template=LINE_TEMPLATE):
     """The line the program gives the converter for full paths (the job
     resolves what the fields hold)."""
-    head, rest = LINE_TEMPLATE.split('"file:{input}"')
+    head, rest = template.split('"file:{input}"')
     middle, tail = rest.split('"file:{output}"')
     return (head + quote("file:" + input_path) + middle.replace("{ratio}", ratio_text(pitch))
             + quote("file:" + output_path) + tail)

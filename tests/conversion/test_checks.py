@@ -1,7 +1,8 @@
-"""The checks before a job: empty input, shift 0, equal paths, an output that
-already exists and an output that cannot be created are refused with one
-message owned by the window, no converter runs and no file is left; near
-misses start a job."""
+"""The checks before a job: empty input, shift 0, equal paths, an output name
+the converter cannot write, an output that already exists and an output that
+cannot be created are refused with one message owned by the window, no
+converter runs and no file is left; near misses start a job, an MP3 name the
+job of the sound alone."""
 
 import contextlib
 import os
@@ -13,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import jobkit  # noqa: E402
 from jobkit import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,  # noqa: E402
-                    listing, win_path)
+                    MSG_UNWRITABLE, listing, win_path)
 
 
 class ChecksTest(jobkit.JobTestCase):
@@ -26,6 +27,9 @@ class ChecksTest(jobkit.JobTestCase):
         with open(os.path.join(cls.folder, "clip.mp4"), "wb") as f:
             f.write(b"not really a video")
         os.makedirs(os.path.join(cls.folder, "sub"))
+        os.makedirs(os.path.join(cls.folder, "film.mp4"))
+        with open(os.path.join(cls.folder, "clip.webm"), "wb") as f:
+            f.write(b"not really a video either")
         os.makedirs(os.path.join(cls.folder, "Vid\u00e9o"))
         cls.app = cls.bench.launch(exe=os.path.join(cls.folder, "QuirnBrivane.exe"))
         cls.w = jobkit.Window(cls.bench, cls.app)
@@ -94,8 +98,7 @@ class ChecksTest(jobkit.JobTestCase):
             ("existing file, other letter case", self.absent, 3, W + "\\CLIP.MP4"),
             ("existing file, dot segment", self.absent, 3, W + "\\sub\\..\\clip.mp4"),
             ("existing other file", self.absent, 3, self.existing),
-            ("existing folder", self.absent, 3, self.dir),
-            ("existing folder, trailing backslash", self.absent, 3, self.dir + "\\"),
+            ("existing folder", self.absent, 3, W + "\\film.mp4"),
         ]
         for name, inp, pitch, outp in cases:
             with self.subTest(name):
@@ -109,10 +112,8 @@ class ChecksTest(jobkit.JobTestCase):
             ("folder missing", W + "\\absent folder\\out.mp4"),
             # Even root may not add files to /sys.
             ("folder not writable", "Z:\\sys\\out.mp4"),
-            ("empty output", ""),
             ("wildcard in the name", W + "\\out?.mp4"),
             ("reserved character", W + "\\out<1>.mp4"),
-            ("device name", W + "\\NUL"),
             ("device name with an extension", W + "\\con.mp4"),
             # A colon past the drive names an NTFS alternate stream: the
             # video would hide in a stream of another file.
@@ -127,6 +128,65 @@ class ChecksTest(jobkit.JobTestCase):
         self.assertFalse(os.path.exists("/sys/out.mp4"))
         with open(os.path.join(self.folder, "clip.mp4"), "rb") as f:
             self.assertEqual(f.read(), b"not really a video")
+
+    def test_output_the_converter_cannot_write(self):
+        # The converter would fail on these only after the probe and its own
+        # start, with FFmpeg's words; the box names what works instead.
+        W = win_path(self.folder)
+        cases = [
+            ("WebM", W + "\\x.webm"),
+            ("WAV", W + "\\x.wav"),
+            ("Ogg", W + "\\x.ogg"),
+            ("M4A", W + "\\x.m4a"),
+            ("3GP", W + "\\x.3gp"),
+            ("M4V", W + "\\X.M4V"),
+            ("no extension", W + "\\x"),
+            ("no extension, relative", "x"),
+            ("empty output", ""),
+            ("device name", W + "\\NUL"),
+            ("existing folder", self.dir),
+            ("existing folder, trailing backslash", self.dir + "\\"),
+            ("a dot in the folder only", W + "\\film.mp4\\x"),
+            # The field holds 259 characters: the cut takes the extension.
+            ("extension past the 259th character", W + "\\" + "p" * 300 + ".mp4"),
+            # Refused before the claim: an existing file is not the reason.
+            ("existing file", W + "\\clip.webm"),
+        ]
+        for name, outp in cases:
+            with self.subTest(name):
+                before = listing(self.folder)
+                self.refuse(self.absent, 3, outp, MSG_UNWRITABLE)
+                self.assertEqual(listing(self.folder), before)
+
+    def test_output_names_that_start_a_job(self):
+        # The containers that take H.264 and MP3 get the video line; an MP3
+        # name the line of the sound alone.
+        W = win_path(self.folder)
+        video, sound = jobkit.LINE_TEMPLATE, jobkit.SOUND_LINE_TEMPLATE
+        cases = [
+            ("MP4", W + "\\x.mp4", video),
+            ("MKV", W + "\\x.mkv", video),
+            ("MOV", W + "\\x.mov", video),
+            ("AVI", W + "\\x.avi", video),
+            ("FLV", W + "\\x.flv", video),
+            ("WMV", W + "\\x.WMV", video),
+            ("MPEG-TS", W + "\\x.ts", video),
+            ("MP3", W + "\\x.mp3", sound),
+            ("MP3, upper case", W + "\\Canzone.MP3", sound),
+        ]
+        self.double.set(exit=0)
+        for name, outp, template in cases:
+            with self.subTest(name), self.closing_boxes(), self.removing_new_files():
+                before = len(self.double.records())
+                self.w.request(self.absent, -4, outp)
+                self.w.press()
+                boxes = self.w.wait_boxes()
+                self.assertEqual(len(boxes), 1)
+                self.assertResultBox(boxes[0], MSG_E)
+                recs = self.double.records()
+                self.assertEqual(len(recs), before + 1)
+                self.assertEqual(recs[-1]["command_line"],
+                                 jobkit.command_line(self.absent, -4, outp, template))
 
     def test_near_misses_start_a_job(self):
         W = win_path(self.folder)

@@ -146,7 +146,10 @@ class JobTest(jobkit.JobTestCase):
         deep = os.path.join(self.folder, "o" * 200)
         for folder in (accents, deep):
             os.makedirs(folder, exist_ok=True)
-        long_out = win_path(deep) + "\\" + "p" * 300 + ".mp4"
+        # Cut to 259 characters it still ends in ".mp4": a cut that takes the
+        # extension away is refused at the press (conversion_checks).
+        head = win_path(deep) + "\\"
+        long_out = head + "p" * (259 - len(head) - 4) + ".mp4" + "p" * 100 + ".mp4"
         long_in = "C:\\" + "i" * 300 + ".mp4"
         cases = [
             # name, input, shift, output (None: the derived name), the pitch

@@ -18,7 +18,8 @@ takes), looks right on an ordinary screen (HDR mapped to SDR and labelled
 BT.709, interlaced pictures without combing, grey still grey, 8K inside 4K),
 keeps its tune, its audio's length and start; a sync clip stays in sync at every shift from
 -24 to +24 in five containers; an output name FFmpeg would read as a
-protocol or an NTFS stream is refused at the press, nothing written."""
+protocol or an NTFS stream is refused at the press, nothing written; an
+output name ending in .mp3 gives the transposed sound alone."""
 
 import os
 import re
@@ -375,6 +376,30 @@ class EndToEndTest(ShippedProgramCase):
                                "-"], capture_output=True, text=True, timeout=media.TIMEOUT)
         self.assertEqual(read.returncode, 0)
         self.assertEqual(read.stderr, "")
+
+    def test_mp3_name_gives_the_sound_alone(self):
+        """An output name ending in .mp3: the transposed sound alone, in
+        tune, as long as the input's sound, no picture and no cover."""
+        path = self.make("mp3", "concerto.mp4", dict(seconds=SECONDS, tags=TAGS))
+        folder = os.path.dirname(path)
+        before, files = sha256(path), set(os.listdir(folder))
+        src = media.probe(path)
+        out = os.path.join(folder, "Canzone +3.MP3")
+        seen, _ = self.convert(path, 3, "set", output_text=win_path(out))
+        self.assertEqual(seen, DONE)
+        self.assertEqual(sha256(path), before, "input file changed")
+        self.assertEqual(set(os.listdir(folder)), files | {os.path.basename(out)})
+        got = media.probe(out)
+        self.assertEqual(got["format"]["format_name"], "mp3")
+        self.assertEqual([(s["codec_type"], s["codec_name"]) for s in got["streams"]],
+                         [("audio", "mp3")])
+        off_s = media.duration(got, "audio") - media.duration(src, "audio")
+        self.assertLess(abs(off_s), DURATION_S, "duration")
+        self.assertEqual([t for t in media.tag_values(got) if t[2] in TAGS.values()], [])
+        heard = media.pitch(media.steady_part(media.decode(out)))["fundamental"]
+        off = media.cents(heard, media.FUNDAMENTAL * 2 ** (3 / 12))
+        self.report.append(("MP3 output, +3", seen[0], "%+.1f" % off, "%+.3f" % off_s))
+        self.assertLess(abs(off), TOLERANCE_CENTS)
 
     def test_real_recording(self):
         """guit_em9.flac of the Debian package sonic-pi-samples (a guitar

@@ -42,6 +42,7 @@ const std::wstring kPaths[] = {
     L"C:\\a & b ^ %PATH% (1) !x!.mp4",
     L"\\\\?\\C:\\long\\x.mp4",
     L"\\\\server\\share\\d\\",
+    L"C:\\Canzoni\\\"Brano\" & co\\ %1.MP3",
 };
 constexpr size_t kPathCount = sizeof kPaths / sizeof kPaths[0];
 

@@ -8,11 +8,12 @@
 // program's probe reads), so the line is the one the program builds for
 // that picture (HDR, frame rate) and that sound (surround).
 //
-// Prints one JSON line with the command line and the arguments Windows
-// splits it into; then, unless --print, starts CONVERTER with that line
-// (standard input NUL, its output on this program's standard error), waits,
-// prints {"exit":N,"wall_ms":T} and exits with the converter's exit code, or
-// 200 when it cannot start.
+// Prints one JSON line with the command line, the arguments Windows splits
+// it into and what the program makes of OUTPUT's name (output_kind: video,
+// sound or unwritable, which the program refuses at the press); then, unless --print, starts
+// CONVERTER with that line (standard input NUL, its output on this program's standard error),
+// waits, prints {"exit":N,"wall_ms":T} and exits with the converter's exit code, or 200 when it
+// cannot start.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "output_kind.h"
 
 namespace {
 
@@ -97,7 +99,12 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring line = BuildFFmpegCommandLine(request);
   std::string args;
   for (const std::wstring& a : Split(line)) args += (args.empty() ? "" : ",") + Quote(a);
-  std::printf("{\"command_line\":%s,\"argv\":[%s]}\n", Quote(line).c_str(), args.c_str());
+  const OutputKind kind = OutputKindOf(request.outputPath);
+  const char* kindName = kind == OutputKind::kVideo       ? "video"
+                         : kind == OutputKind::kSoundOnly ? "sound"
+                                                          : "unwritable";
+  std::printf("{\"command_line\":%s,\"argv\":[%s],\"output_kind\":\"%s\"}\n", Quote(line).c_str(),
+              args.c_str(), kindName);
   std::fflush(stdout);
   if (printOnly) return 0;
 

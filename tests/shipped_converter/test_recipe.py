@@ -1,7 +1,8 @@
 """The converter recipe on any Debian 12: the archive addresses come from
 apt whatever the form of the machine's source list, a download that fails
 once is tried again and leaves no partial file, a pinned version Debian
-has replaced stops the build with a way out, each component has a cache key
+has replaced, an archive that cannot be reached and a download that keeps
+failing stop the build naming what is missing and the way out, each component has a cache key
 of its own, and a build removes only what it made in a work folder the user
 named. Nothing is built or fetched: apt is pointed at scratch
 configurations and indexes, and the tools that would reach the network are
@@ -84,6 +85,24 @@ class RecipeTest(unittest.TestCase):
         r = self.lib("qb_apt_update", env)
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("apt knows no archive for bookworm", r.stderr)
+        self.assertIn("must list Debian 12 (bookworm)", r.stderr)
+        self.assertIn("converter source zip", r.stderr)
+
+    def test_an_archive_that_cannot_be_read_names_the_way_out(self):
+        """No network: apt knows the archives, but its update cannot read
+        them; the error names them and the two ways on."""
+        env = self.apt_config("offline", sources_list=ONE_LINE)
+        fake_bin = os.path.join(self.tmp, "bin")
+        write(os.path.join(fake_bin, "apt-get"),
+              '#!/bin/sh\nfor a; do [ "$a" = update ] && exit 100; done\n'
+              'exec /usr/bin/apt-get "$@"\n', stat.S_IRWXU)
+        env = dict(env, QB_TRIES="1", PATH=fake_bin + os.pathsep + os.environ["PATH"])
+        r = self.lib("qb_apt_update", env)
+        self.assertNotEqual(r.returncode, 0)
+        for w in ("apt-get update of the private source list failed", MAIN, SECURITY,
+                  "no network", "Check the network", "converter source zip",
+                  "cp sources/* cache/sources/"):
+            self.assertIn(w, r.stderr)
 
     def fake_apt_helper(self, fail_times):
         """A stand-in for apt-helper download-file: it writes half a file,
@@ -196,6 +215,9 @@ printf whole >"$3"
             self.assertNotIn("no longer", r.stderr)
             self.assertIn("downloading %s" % files[0][0], r.stdout)
             self.assertIn("cannot download %s" % files[0][0], r.stderr)
+            for w in ("Check the network", "converter source zip",
+                      'QB_CACHE_DIR="$PWD/cache" bash converter/build.sh'):
+                self.assertIn(w, r.stderr)
 
     def keys(self, tree, env=None):
         r = subprocess.run(["bash", "-c", 'source "$1/lib.sh" && for c in "${QB_COMPONENTS[@]}"; '
@@ -282,6 +304,8 @@ printf whole >"$3"
                            capture_output=True, text=True, timeout=120)
         self.assertNotEqual(r.returncode, 0, r.stdout)
         self.assertIn("sources failed", r.stderr)
+        for w in ("Check the network", "converter source zip"):
+            self.assertIn(w, r.stderr)
         self.assertEqual(read(os.path.join(work, "notes.txt")), "mine")
         self.assertTrue(os.path.isfile(os.path.join(work, "project", "keep.c")))
         self.assertFalse(os.path.exists(os.path.join(work, "zlib", "stale.o")))

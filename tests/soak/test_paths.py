@@ -1,5 +1,6 @@
-"""Paths at the edges: an output name cut at 259 characters, names with
-characters outside the Basic Multilingual Plane (surrogate pairs), and,
+"""Paths at the edges: an output name cut at 259 characters (which takes its
+extension away, so it is refused at the press), names with characters
+outside the Basic Multilingual Plane (surrogate pairs), and,
 with the real converter through the bridge, an input removed after it was
 chosen and an output folder that does not exist. The input file is left as
 it was, and no file appears but the expected output."""
@@ -19,11 +20,6 @@ NOTE = "\U0001F3B5"  # musical note, U+1F3B5: two UTF-16 code units
 
 def utf16_len(text):
     return len(text.encode("utf-16-le")) // 2
-
-
-def utf16_head(text, units):
-    return text.encode("utf-16-le", "surrogatepass")[:2 * units].decode("utf-16-le",
-                                                                       "surrogatepass")
 
 
 class DoublePathTest(soakkit.SoakTestCase):
@@ -59,6 +55,23 @@ class DoublePathTest(soakkit.SoakTestCase):
         os.remove(claimed)
         return derived, recs[0]
 
+    def refused_double(self, clip, pitch):
+        """A derived name longer than 259 loses its extension at the cut: the
+        box owned by the window, no converter, no file."""
+        self.double.clear()
+        before = soakkit.sha256(clip)
+        media = os.path.dirname(clip)
+        files = soakkit.listing(media)
+        app, w = self.launch(self.folder)
+        w.request(win_path(clip), pitch)
+        derived = self.bench.text(w.output)
+        w.press()
+        self.assertEqual(self.take_box(w, owner=app.hwnd), jobkit.MSG_UNWRITABLE)
+        self.assertEqual(self.double.records(), [])
+        self.assertEqual(soakkit.sha256(clip), before, "input file changed")
+        self.assertEqual(soakkit.listing(media), files, "files changed")
+        return derived
+
     def test_output_cut_at_259(self):
         media = os.path.join(self.work, "long")
         prefix_len = utf16_len(win_path(media)) + 1
@@ -75,12 +88,12 @@ class DoublePathTest(soakkit.SoakTestCase):
         with open(clip, "wb") as f:
             f.write(b"long clip")
         self.assertEqual(utf16_len(win_path(clip)), 255)
-        derived, rec = self.run_double(clip, 3)
+        # Read whole, the name would end in .mp4 and start a job; the
+        # converter gets a cut name that keeps its extension in
+        # conversion_job.
+        derived = self.refused_double(clip, 3)
         self.assertGreater(len(derived), 259, derived)
         self.assertTrue(derived.endswith("_pitch_+3.mp4"), derived)
-        self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], "file:" + win_path(clip))
-        self.assertEqual(rec["argv"][-1], "file:" + derived[:259])
-        self.assertEqual(rec["command_line"], jobkit.command_line(win_path(clip), 3, derived[:259]))
 
     def test_outside_bmp(self):
         cases = [
@@ -102,11 +115,14 @@ class DoublePathTest(soakkit.SoakTestCase):
                 clip = os.path.join(folder, filename)
                 with open(clip, "wb") as f:
                     f.write(b"astral")
+                if name.endswith("259"):
+                    derived = self.refused_double(clip, pitch)
+                    self.assertIn(NOTE, derived)
+                    self.assertGreater(utf16_len(derived), 259)
+                    continue
                 derived, rec = self.run_double(clip, pitch)
                 self.assertIn(NOTE, derived)
-                if name.endswith("259"):
-                    self.assertGreater(utf16_len(derived), 259)
-                want_out = utf16_head(derived, 259) if utf16_len(derived) > 259 else derived
+                want_out = derived
                 # json.loads joins the escaped units; a broken pair would stay apart.
                 self.assertEqual(rec["argv"][rec["argv"].index("-i") + 1], "file:" + win_path(clip))
                 self.assertEqual(rec["argv"][-1], "file:" + want_out)

@@ -222,6 +222,48 @@ TEST(BuildFFmpegCommandLine, SoundVariants) {
   }
 }
 
+// The text between the two quotes of the -af option.
+std::wstring AudioFilterOf(const std::wstring& line) {
+  const size_t start = line.find(L"-af \"");
+  if (start == std::wstring::npos) return L"";
+  const size_t end = line.find(L'"', start + 5);
+  return line.substr(start + 5, end - start - 5);
+}
+
+// An MP3 output gets the sound alone, whatever the picture is: the first
+// audio track only, through the very audio chain and encoder of the video
+// line.
+TEST(BuildFFmpegCommandLine, Mp3OutputGetsTheSoundAlone) {
+  const std::wstring sound = kConverterSoundLineTemplate;
+  const PlainRequest requests[] = {
+      {L"worked example", L"D:\\Musica\\Concerto live.mp4", L"D:\\Musica\\Concerto live.mp3", -3},
+      {L"upper case", L"C:\\v.mkv", L"C:\\V\\SONG.MP3", 12},
+      {L"accents", L"C:\\Perch\u00e8.mov", L"C:\\\u00c9t\u00e9 live.Mp3", 7},
+      {L"video name before", L"C:\\a.mp4", L"C:\\a.mp4.mp3", -160},
+  };
+  const PictureFacts pictures[] = {{ColourTransfer::kStandard, true, true, 0},
+                                   {ColourTransfer::kPq, false, false, 120}};
+  for (const auto& r : requests) {
+    for (const PictureFacts& picture : pictures) {
+      SCOPED_TRACE(r.label);
+      ConversionRequest request{r.input, r.output, r.pitch};
+      request.picture = picture;
+      const std::wstring expected = Filled(sound, r);
+      const std::wstring line = BuildFFmpegCommandLine(request);
+      EXPECT_EQ(line, expected);
+      EXPECT_EQ(line.find(L"-vf"), std::wstring::npos);
+      EXPECT_EQ(line.find(L"libx264"), std::wstring::npos);
+      // One audio chain for both lines.
+      const std::wstring video = BuildFFmpegCommandLine({r.input, L"C:\\o.mp4", r.pitch});
+      EXPECT_EQ(AudioFilterOf(line), AudioFilterOf(video));
+      EXPECT_NE(AudioFilterOf(line), L"");
+      const std::wstring mp3 = L" -c:a ";
+      EXPECT_EQ(line.substr(line.find(mp3), line.rfind(L" \"file:") - line.find(mp3)),
+                video.substr(video.find(mp3), video.rfind(L" \"file:") - video.find(mp3)));
+    }
+  }
+}
+
 TEST(BuildFFmpegCommandLine, EmptyOutputPathEndsInFileAlone) {
   for (int32_t pitch : {-12, 1, 240}) {
     const std::wstring line = BuildFFmpegCommandLine({L"C:\\in.mp4", L"", pitch});
