@@ -253,9 +253,9 @@ class JobTest(jobkit.JobTestCase):
             ("exit 1 with its reason", dict(exit=1, say=said), with_lines(MSG_F, lines)),
             # A NUL byte would end the box's text at it.
             ("exit 1, a NUL among its lines",
-             dict(exit=1, say=escaped("[mov,mp4 @ 0x1] moov atom\0 not found\n\0\r\n"
+             dict(exit=1, say=escaped("[libx264 @ 0x1] height not divisible\0 by 2\n\0\r\n"
                                       "Conversion failed!\0\n")),
-             with_lines(MSG_F, ["[mov,mp4 @ 0x1] moov atom not found", "Conversion failed!"])),
+             with_lines(MSG_F, ["[libx264 @ 0x1] height not divisible by 2", "Conversion failed!"])),
             # No piece of a progress line at the top.
             ("exit 1 after 16 KiB of progress", dict(exit=1, say=escaped(progress_then_failure())),
              with_lines(MSG_F, ["Conversion failed!"])),
