@@ -78,7 +78,9 @@ class ProgressCase(jobkit.JobTestCase):
     def finish(self, w, gate):
         open(gate, "w").close()
         boxes = w.wait_boxes()
-        self.assertEqual([d["message"] for d in boxes], [MSG_E[0]])
+        # A double that stops reporting short of the duration it described
+        # has its success told as an input that ends early, on a line below.
+        self.assertEqual([d["message"].split("\n\n")[0] for d in boxes], [MSG_E[0]])
         self.assertTrue(w.idle())
         # The label has its own text again, for the next job.
         self.assertEqual(self.bench.text(w.progress), PLAIN)
@@ -387,7 +389,9 @@ class RealProgressTest(ProgressCase):
                 self.fail("no result after 300 s; the label read %r" % seen)
             time.sleep(0.05)
         boxes = w.wait_boxes()
-        self.assertEqual([d["message"] for d in boxes], [MSG_E[0]])
+        # A double that stops reporting short of the duration it described
+        # has its success told as an input that ends early, on a line below.
+        self.assertEqual([d["message"].split("\n\n")[0] for d in boxes], [MSG_E[0]])
         print("label: %r" % seen, file=sys.stderr)
         percents = [int(text[len(PLAIN) + 1:].split("%")[0]) for _, text in seen if "%" in text]
         self.assertTrue(percents, seen)
