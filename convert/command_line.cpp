@@ -83,20 +83,25 @@ std::wstring VideoFilter(const PictureFacts& picture) {
 // nearest to its own; the probe's rate makes it one, for FFmpeg picks the
 // nearest from a list only where no other step stands between. Surround
 // comes down to stereo before anything else, so that the limiter sees what
-// is heard; mono and stereo stay as they are. Rubber Band shifts the two
-// channels together (as mid and side: a centred voice stays centred) and
-// resamples after the shift, whichever way it goes: resampling first, its
-// quicker way up, loses time (0.1 ms a second at +3). The limiter keeps the
-// peaks below -3 dBFS, where the decoded MP3's stay below -1 dBTP; sound
-// below that passes untouched (no level correction), its own delay taken
-// back.
+// is heard. Stereo is shifted as mid and side: what is in the middle (a
+// voice, a bass) lies in the mid alone and comes back the same in both
+// channels, where two channels shifted apart drift out of phase; Rubber
+// Band's own mid and side mode detunes a held low note by some cents.
+// Rubber Band resamples after the shift, whichever way it goes: resampling
+// first, its quicker way up, loses time (0.1 ms a second at +3). The
+// limiter keeps the peaks below -3 dBFS, where the decoded MP3's stay below
+// -1 dBTP; sound below that passes untouched (no level correction), its own
+// delay taken back.
 std::wstring AudioFilter(const ConversionRequest& request) {
   const int rate = Mp3RateFor(request.sound.sampleRate);
+  const bool stereo = request.sound.channels >= 2;
   return L"aresample=async=1:first_pts=0,aformat=sample_rates=" +
          (rate > 0 ? std::to_wstring(rate) : L"48000|44100|32000|24000|22050|16000") +
-         (request.sound.channels > 2 ? L":channel_layouts=stereo" : L"") + L",rubberband=pitch=" +
-         PitchRatioText(request.pitch) +
-         L":tempo=1:channels=together:pitchq=consistency,alimiter=limit=-3dB:level=0:latency=1";
+         (request.sound.channels > 2 ? L":channel_layouts=stereo" : L"") +
+         (stereo ? L",pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0-0.5*c1" : L"") + L",rubberband=pitch=" +
+         PitchRatioText(request.pitch) + L":tempo=1:pitchq=consistency" +
+         (stereo ? L",pan=stereo|c0=c0+c1|c1=c0-c1" : L"") +
+         L",alimiter=limit=-3dB:level=0:latency=1";
 }
 
 }  // namespace

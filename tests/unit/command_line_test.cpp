@@ -179,34 +179,41 @@ TEST(BuildFFmpegCommandLine, PictureVariants) {
   EXPECT_EQ(VideoFilterOf(kTemplate), sdr4k);
 }
 
-// Surround comes down to stereo before the shifter and the limiter; mono,
-// stereo and a sound the probe could not read keep the plain audio chain.
-// A rate the probe read becomes the one rate MP3 in MP4 takes nearest to it.
+// Surround comes down to stereo before the shifter and the limiter; stereo
+// is shifted as mid and side; mono and a sound the probe could not read
+// keep the plain audio chain. A rate the probe read becomes the one rate
+// MP3 in MP4 takes nearest to it.
 TEST(BuildFFmpegCommandLine, SoundVariants) {
   const std::wstring plain =
       L"aresample=async=1:first_pts=0,aformat=sample_rates=48000|44100|32000|24000|22050|16000,"
-      L"rubberband=pitch=1.18921:tempo=1:channels=together:pitchq=consistency,"
+      L"rubberband=pitch=1.18921:tempo=1:pitchq=consistency,"
       L"alimiter=limit=-3dB:level=0:latency=1";
-  auto with = [&plain](const wchar_t* rates, bool folded) {
+  auto with = [&plain](const wchar_t* rates, bool folded, bool midSide) {
     std::wstring filter = plain;
     ReplaceOnce(filter, L"48000|44100|32000|24000|22050|16000,",
                 std::wstring(rates) + (folded ? L":channel_layouts=stereo," : L","));
+    if (midSide) {
+      ReplaceOnce(filter, L",rubberband=",
+                  L",pan=stereo|c0=0.5*c0+0.5*c1|c1=0.5*c0-0.5*c1,rubberband=");
+      ReplaceOnce(filter, L",alimiter=", L",pan=stereo|c0=c0+c1|c1=c0-c1,alimiter=");
+    }
     return filter;
   };
+  const wchar_t* const list = L"48000|44100|32000|24000|22050|16000";
   const struct {
     SoundFacts sound;
     std::wstring filter;
   } cases[] = {
       {{0, 0}, plain},
       {{1, 0}, plain},
-      {{2, 0}, plain},
-      {{3, 0}, with(L"48000|44100|32000|24000|22050|16000", true)},
-      {{6, 0}, with(L"48000|44100|32000|24000|22050|16000", true)},
-      {{24, 0}, with(L"48000|44100|32000|24000|22050|16000", true)},
-      {{2, 44100}, with(L"44100", false)},
-      {{1, 8000}, with(L"16000", false)},
-      {{6, 96000}, with(L"48000", true)},
-      {{0, 11025}, with(L"16000", false)},
+      {{2, 0}, with(list, false, true)},
+      {{3, 0}, with(list, true, true)},
+      {{6, 0}, with(list, true, true)},
+      {{24, 0}, with(list, true, true)},
+      {{2, 44100}, with(L"44100", false, true)},
+      {{1, 8000}, with(L"16000", false, false)},
+      {{6, 96000}, with(L"48000", true, true)},
+      {{0, 11025}, with(L"16000", false, false)},
   };
   for (const auto& c : cases) {
     ConversionRequest request{L"C:\\in.mkv", L"C:\\out.mp4", 3};
