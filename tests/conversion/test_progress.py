@@ -397,7 +397,10 @@ class RealProgressTest(ProgressCase):
         self.assertTrue(percents, seen)
         self.assertEqual(percents, sorted(percents), "the percentage went back: %r" % seen)
         self.assertGreater(len(set(percents)), 3, seen)
-        self.assertGreaterEqual(percents[-1], 90, seen)
+        # The converter reports twice a second: the last figure shown is at
+        # most one of its steps short of the end, however fast it ran.
+        steps = [b - a for a, b in zip(percents, percents[1:])]
+        self.assertLessEqual(100 - percents[-1], max(steps) + 2, seen)
         self.assertTrue(any("(circa " in text for _, text in seen), "no time left shown: %r" % seen)
         w.close_boxes()
 
