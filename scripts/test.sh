@@ -17,4 +17,5 @@ bash converter/build.sh
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows
+# Side by side: each bench test has its own X server and Wine prefix.
+ctest --preset windows -j "$jobs"

@@ -171,7 +171,12 @@ class Bench:
             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
         if not self.build_dir or not self.driver_exe:
             raise BenchError("QB_BUILD_DIR and QB_BENCH_DRIVER must be set")
-        self.prefix = os.path.abspath(prefix or os.path.join(self.build_dir, "bench-prefix"))
+        # Without a prefix of its own, a bench takes a free one of the slots
+        # (QB_BENCH_SLOTS, one per test that may run at once) when it starts.
+        self.prefix = os.path.abspath(prefix) if prefix else None
+        self.slots = int(env.get("QB_BENCH_SLOTS") or 0)
+        if not self.prefix and not self.slots:
+            self.prefix = os.path.join(os.path.abspath(self.build_dir), "bench-prefix")
         self.screen = screen
         self.display = None
         self.apps = []
@@ -199,11 +204,8 @@ class Bench:
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             signal.signal(sig, _raise_exit)
         self.tmp = tempfile.mkdtemp(prefix="qb-bench-")
-        # One bench per prefix at a time: the prefix has a single wineserver.
-        os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
-        self._lock = open(self.prefix + ".session.lock", "w")
-        fcntl.flock(self._lock, fcntl.LOCK_EX)
         t0 = time.monotonic()
+        self._claim_prefix()
         subprocess.run(["bash", os.path.join(self.source_dir, "scripts", "wine-prefix.sh"),
                         self.prefix], check=True, stdin=subprocess.DEVNULL)
         # A server left from another display would break every new window.
@@ -211,6 +213,28 @@ class Bench:
         self._start_xvfb()
         self._start_driver()
         self.startup_seconds = time.monotonic() - t0
+
+    def _claim_prefix(self):
+        """One bench per prefix at a time: the prefix has a single wineserver."""
+        if self.prefix:
+            os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
+            self._lock = open(self.prefix + ".session.lock", "w")
+            fcntl.flock(self._lock, fcntl.LOCK_EX)
+            return
+        os.makedirs(self.build_dir, exist_ok=True)
+        while True:
+            for i in range(self.slots):
+                prefix = os.path.join(os.path.abspath(self.build_dir), "bench-prefix-%d" % i)
+                lock = open(prefix + ".session.lock", "w")
+                try:
+                    fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                except BlockingIOError:
+                    lock.close()
+                    continue
+                self.prefix, self._lock = prefix, lock
+                return
+            # More tests at once than slots: wait for one to end.
+            time.sleep(0.5)
 
     def close(self):
         if self._closed:
