@@ -17,5 +17,6 @@ bash converter/build.sh
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-# Side by side: each bench test has its own X server and Wine prefix.
-ctest --preset windows -j "$jobs"
+# Side by side, each bench test on its own X server and Wine prefix; at
+# least four at once, as most of their time is spent waiting on the program.
+ctest --preset windows -j "$((jobs < 4 ? 4 : jobs))"

@@ -69,10 +69,12 @@ def launch(b, exe=None, faults=None, env=None, cwd=None, window_class=bench.MAIN
 
 def records(app):
     try:
-        with open(app.faults_log, encoding="ascii") as f:
-            return [json.loads(line) for line in f.read().splitlines() if line.strip()]
+        with open(app.faults_log, "rb") as f:
+            data = f.read()
     except FileNotFoundError:
         return []
+    # A record being written as we read has no line end yet: it comes next time.
+    return [json.loads(line.decode("ascii")) for line in data.split(b"\n")[:-1] if line.strip()]
 
 
 def planted(app):

@@ -35,11 +35,12 @@ KEYS = ("log", "exit", "sleep_ms", "wait_file", "wait_timeout_ms", "crash", "spa
 
 def read_records(log_path):
     try:
-        with open(log_path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
+        with open(log_path, "rb") as f:
+            data = f.read()
     except FileNotFoundError:
         return []
-    return [json.loads(line) for line in lines if line.strip()]
+    # A record being written as we read has no line end yet: it comes next time.
+    return [json.loads(line.decode("utf-8")) for line in data.split(b"\n")[:-1] if line.strip()]
 
 
 class Double:
