@@ -67,6 +67,31 @@ def run(argv, env=None, timeout=1800):
                 err.read().decode("utf-8", "replace"))
 
 
+def console_env(prefix):
+    """The environment of console programs (the converter, qb_convert_line)
+    in a private prefix: no display needed."""
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def start_prefix(prefix, env):
+    """Prepares the prefix and keeps one server up for every run, so that no
+    run pays for starting it."""
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), prefix],
+                   check=True, stdin=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def end_prefix(env, tmp):
+    """Ends the prefix's server and removes the run's folder."""
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+    shutil.rmtree(tmp, ignore_errors=True)
+
+
 def old_line(source, ratio, output, engine=None):
     """The converter's arguments before the conversion kept its sync, tracks
     and 4:2:0: the line of release 1.1.0. engine: a Rubber Band engine for
@@ -116,16 +141,10 @@ class Speed:
         self.prefix = os.path.join(self.tmp, "prefix")
         self.clip = os.path.join(self.tmp, "clip %s.mp4" % args.size)
         self.out = os.path.join(self.tmp, "clip %s (+%d).mp4" % (args.size, args.pitch))
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-        # A console program needs no display.
-        self.env.pop("DISPLAY", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env = console_env(self.prefix)
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        end_prefix(self.env, self.tmp)
 
     def say(self, text):
         print("converter-speed: " + text, flush=True)
@@ -148,11 +167,7 @@ class Speed:
              "sine=frequency=440:sample_rate=44100:duration=%d" % s] + video +
             ["-c:a", "aac", "-ac", str(self.args.channels), "-shortest",
              self.clip], check=True)
-        subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), self.prefix],
-                       check=True, stdin=subprocess.DEVNULL)
-        # One server for every run, so no run pays for starting it.
-        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start_prefix(self.prefix, self.env)
         if self.args.pair:
             self.prepare_pair()
             return

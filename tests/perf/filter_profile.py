@@ -21,7 +21,6 @@ import argparse
 import json
 import os
 import resource
-import shutil
 import statistics
 import subprocess
 import sys
@@ -32,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 sys.path.insert(0, HERE)
-from converter_speed import run, without_audio  # noqa: E402
+from converter_speed import console_env, end_prefix, run, start_prefix, without_audio  # noqa: E402
 from files import win_path  # noqa: E402
 
 
@@ -62,15 +61,10 @@ class Profile:
         self.prefix = os.path.join(self.tmp, "prefix")
         self.clip = os.path.join(self.tmp, "clip.mp4")
         self.out = os.path.join(self.tmp, "out.mp4")
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.env.pop("DISPLAY", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env = console_env(self.prefix)
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        end_prefix(self.env, self.tmp)
 
     def prepare(self):
         a = self.args
@@ -82,10 +76,7 @@ class Profile:
              "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=%d" % s, "-c:v",
              "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-b:v", a.bitrate,
              "-c:a", "aac", "-ac", "2", "-shortest", self.clip], check=True)
-        subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), self.prefix],
-                       check=True, stdin=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start_prefix(self.prefix, self.env)
         code, out, err = run(["wine", a.convert_line, "Z:\\ffmpeg.exe", win_path(self.clip),
                               win_path(self.out), "3", "--print"], self.env)
         line = [json.loads(x) for x in out.splitlines() if x.startswith("{")]

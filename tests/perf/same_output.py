@@ -18,7 +18,6 @@ Exits 1 when any kind differs. Needs the Windows build (cmake --build
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -30,7 +29,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 sys.path.insert(0, HERE)
 import kinds  # noqa: E402
 import media  # noqa: E402
-from converter_speed import run  # noqa: E402
+from converter_speed import console_env, end_prefix, run, start_prefix  # noqa: E402
 from files import win_path  # noqa: E402
 
 NOISE = "noise=alls=12:allf=t"
@@ -81,21 +80,13 @@ class Pair:
         self.args = args
         self.tmp = tempfile.mkdtemp(prefix="qb same output ")
         self.prefix = os.path.join(self.tmp, "prefix")
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.env.pop("DISPLAY", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env = console_env(self.prefix)
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        end_prefix(self.env, self.tmp)
 
     def prepare(self):
-        subprocess.run(["bash", os.path.join(ROOT, "scripts", "wine-prefix.sh"), self.prefix],
-                       check=True, stdin=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start_prefix(self.prefix, self.env)
 
     def clips(self):
         """(name, path, shift) of every clip to convert."""
