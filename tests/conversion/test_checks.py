@@ -177,16 +177,20 @@ class ChecksTest(jobkit.JobTestCase):
         self.double.set(exit=0)
         for name, outp, template in cases:
             with self.subTest(name), self.closing_boxes(), self.removing_new_files():
-                before = len(self.double.records())
-                self.w.request(self.absent, -4, outp)
-                self.w.press()
-                boxes = self.w.wait_boxes()
-                self.assertEqual(len(boxes), 1)
-                self.assertResultBox(boxes[0], MSG_E)
-                recs = self.double.records()
-                self.assertEqual(len(recs), before + 1)
-                self.assertEqual(recs[-1]["command_line"],
+                self.assertEqual(self.one_job(self.absent, -4, outp)["command_line"],
                                  jobkit.command_line(self.absent, -4, outp, template))
+
+    def one_job(self, inp, pitch, outp):
+        """Presses Converti on the request: one converter run, success; its record."""
+        before = len(self.double.records())
+        self.w.request(inp, pitch, outp)
+        self.w.press()
+        boxes = self.w.wait_boxes()
+        self.assertEqual(len(boxes), 1)
+        self.assertResultBox(boxes[0], MSG_E)
+        recs = self.double.records()
+        self.assertEqual(len(recs), before + 1)
+        return recs[-1]
 
     def test_near_misses_start_a_job(self):
         W = win_path(self.folder)
@@ -203,15 +207,8 @@ class ChecksTest(jobkit.JobTestCase):
         self.double.set(exit=0)
         for name, inp, pitch, outp, claimed in cases:
             with self.subTest(name), self.closing_boxes(), self.removing_new_files():
-                before = len(self.double.records())
-                self.w.request(inp, pitch, outp)
-                self.w.press()
-                boxes = self.w.wait_boxes()
-                self.assertEqual(len(boxes), 1)
-                self.assertResultBox(boxes[0], MSG_E)
-                recs = self.double.records()
-                self.assertEqual(len(recs), before + 1)
-                self.assertEqual(recs[-1]["command_line"], jobkit.command_line(inp, pitch, claimed))
+                self.assertEqual(self.one_job(inp, pitch, outp)["command_line"],
+                                 jobkit.command_line(inp, pitch, claimed))
 
     @contextlib.contextmanager
     def removing_new_files(self):

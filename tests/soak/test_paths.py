@@ -31,16 +31,23 @@ class DoublePathTest(soakkit.SoakTestCase):
         cls.folder = jobkit.app_folder(cls.work, "app")
         cls.double = jobkit.Double(cls.folder)
 
-    def run_double(self, clip, pitch):
-        self.double.clear()
-        self.double.set(exit=0)
+    def pressed(self, clip, pitch):
+        """The program on clip and the shift, Converti pressed: the program,
+        its window, the derived name, the input's hash and the folder's files
+        before the press."""
         before = soakkit.sha256(clip)
-        media = os.path.dirname(clip)
-        files = soakkit.listing(media)
+        files = soakkit.listing(os.path.dirname(clip))
         app, w = self.launch(self.folder)
         w.request(win_path(clip), pitch)
         derived = self.bench.text(w.output)
         w.press()
+        return app, w, derived, before, files
+
+    def run_double(self, clip, pitch):
+        self.double.clear()
+        self.double.set(exit=0)
+        media = os.path.dirname(clip)
+        app, w, derived, before, files = self.pressed(clip, pitch)
         self.assertEqual(self.take_box(w), jobkit.MSG_E)
         recs = self.double.records()
         self.assertEqual(len(recs), 1)
@@ -59,13 +66,8 @@ class DoublePathTest(soakkit.SoakTestCase):
         """A derived name longer than 259 loses its extension at the cut: the
         box owned by the window, no converter, no file."""
         self.double.clear()
-        before = soakkit.sha256(clip)
         media = os.path.dirname(clip)
-        files = soakkit.listing(media)
-        app, w = self.launch(self.folder)
-        w.request(win_path(clip), pitch)
-        derived = self.bench.text(w.output)
-        w.press()
+        app, w, derived, before, files = self.pressed(clip, pitch)
         self.assertEqual(self.take_box(w, owner=app.hwnd), jobkit.MSG_UNWRITABLE)
         self.assertEqual(self.double.records(), [])
         self.assertEqual(soakkit.sha256(clip), before, "input file changed")
