@@ -96,17 +96,23 @@ std::string Number(unsigned long long v) { return std::to_string(v); }
 
 std::string Handle(const void* h) { return Number(reinterpret_cast<UINT_PTR>(h)); }
 
-// One write per record, so records of different threads never mix.
+SRWLOCK logLock = SRWLOCK_INIT;
+
+// One write per record, one thread at a time: under Wine, two threads
+// appending at once were seen to write over each other's records.
 void Log(const std::string& fields) {
   if (logPath.empty()) return;
   const std::string line = "{" + fields + ",\"tid\":" + Number(GetCurrentThreadId()) + "}\n";
+  AcquireSRWLockExclusive(&logLock);
   HANDLE h = CreateFileW(logPath.c_str(), FILE_APPEND_DATA,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(h);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  ReleaseSRWLockExclusive(&logLock);
 }
 
 // A class name argument may be an atom rather than a text.
