@@ -68,7 +68,9 @@ class SampleCountTest(unittest.TestCase):
         before = sound.burst_times(source, EVERY_S, BURST_S, DECODED_RATE)
         self.assertEqual(count, SECONDS * RATE)
         self.assertEqual(len(before), int(SECONDS / EVERY_S))
-        workers = max(1, min(len(SHIFTS), os.cpu_count() or 1))
+        # Half the processors this test may use: other tests run beside it,
+        # and a window test starved of processor time misses its answers.
+        workers = max(1, min(len(SHIFTS), len(os.sched_getaffinity(0)) // 2))
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
             runs = dict(zip(SHIFTS, pool.map(lambda s: self.convert(source, s), SHIFTS)))
         rows = []
