@@ -11,7 +11,7 @@ prefix=$root/build/windows/bench-prefix
 
 bash "$root/scripts/wine-prefix.sh" "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The window tests use the same prefix; one at a time.
+# A bench run outside CTest uses the same prefix; one at a time.
 exec 8>"$prefix.session.lock"
 flock 8
 
