@@ -361,8 +361,9 @@ class TaskbarTest(ProgressCase):
 
 
 class RealProgressTest(ProgressCase):
-    """A 20 s 720p clip through the shipped converter; without it the test
-    fails (converter/build.sh makes it)."""
+    """A 40 s 720p clip through the shipped converter, long enough for the
+    time left to show (after 3 s) on a fast machine; without the converter
+    the test fails (converter/build.sh makes it)."""
 
     def test_real_conversion(self):
         ffmpeg = shutil.which("ffmpeg")
@@ -373,21 +374,26 @@ class RealProgressTest(ProgressCase):
         os.makedirs(media, exist_ok=True)
         clip = os.path.join(media, "clip.mp4")
         subprocess.run([ffmpeg, "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                        "testsrc2=size=1280x720:rate=30:duration=20", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset",
+                        "testsrc2=size=1280x720:rate=30:duration=40", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=40", "-c:v", "libx264", "-preset",
                         "ultrafast", "-c:a", "aac", "-shortest", clip], check=True)
         app, w = self.start(folder)
         w.request(win_path(clip), 3)
         w.press()
         t0 = time.monotonic()
-        seen = []
+        seen = []  # the label's texts as they changed
+        last_percent_at = 0.0  # when a percentage was last read
         while not w.boxes():
             text = self.bench.text(w.progress)
+            now = time.monotonic() - t0
             if not seen or seen[-1][1] != text:
-                seen.append((time.monotonic() - t0, text))
+                seen.append((now, text))
+            if "%" in text:
+                last_percent_at = now
             if time.monotonic() - t0 > 300:
                 self.fail("no result after 300 s; the label read %r" % seen)
             time.sleep(0.05)
+        ended_at = time.monotonic() - t0
         boxes = w.wait_boxes()
         # A double that stops reporting short of the duration it described
         # has its success told as an input that ends early, on a line below.
@@ -398,9 +404,16 @@ class RealProgressTest(ProgressCase):
         self.assertEqual(percents, sorted(percents), "the percentage went back: %r" % seen)
         self.assertGreater(len(set(percents)), 3, seen)
         # The converter reports twice a second: the last figure shown is at
-        # most one of its steps short of the end, however fast it ran.
+        # most one of its steps short of the end, however fast it ran, plus
+        # what the label may have shown while a loaded machine kept this test
+        # from reading it (at the fastest pace it was read moving).
+        at = [t for t, text in seen if "%" in text]
         steps = [b - a for a, b in zip(percents, percents[1:])]
-        self.assertLessEqual(100 - percents[-1], max(steps) + 2, seen)
+        pace = max([(b - a) / max(tb - ta, 0.1)
+                    for a, b, ta, tb in zip(percents, percents[1:], at, at[1:])] + [0])
+        end_at = next((t for t, text in seen if t > last_percent_at and "%" not in text), ended_at)
+        unread = pace * (end_at - last_percent_at)
+        self.assertLessEqual(100 - percents[-1], max(steps) + unread + 2, seen)
         self.assertTrue(any("(circa " in text for _, text in seen), "no time left shown: %r" % seen)
         w.close_boxes()
 
