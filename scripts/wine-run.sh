@@ -8,4 +8,17 @@ export WINEPREFIX=${QB_WINEPREFIX:-$here/../build/wineprefix-tests}
 bash "$here/wine-prefix.sh" "$WINEPREFIX"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Keep the prefix's server up between runs. Wine's own ends 3 s after its last
+# program, and its services, started by the first program with that
+# program's output, end with it: a caller reading that output to its end
+# returns just as the server goes, and the next run meets it on its way out
+# ("recvmsg: Connection reset by peer"). A server that stays 30 s, with its
+# services started here on no output, leaves no such moment between runs.
+(
+  flock 8
+  if wineserver -p30 >/dev/null 2>&1 </dev/null 8>&-; then
+    wine cmd /c exit >/dev/null 2>&1 </dev/null 8>&- || true
+  fi
+) 8>"$WINEPREFIX.server.lock"
 exec wine "$@"

@@ -105,6 +105,30 @@ def launch(wine_run, prefix, launcher, app, command_line, cwd=None, env=None, ti
     return (int(m.group(1)) if m else None), out, p.stderr.decode("utf-8", "replace")
 
 
+def server_running(prefix):
+    """True while a live wineserver serves prefix (its environment names it)."""
+    want = b"WINEPREFIX=" + os.path.abspath(prefix).encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid, "rb") as f:
+                stat = f.read()
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        name, state = stat[stat.index(b"(") + 1:stat.rindex(b")")], stat[stat.rindex(b")") + 2:][:1]
+        if name.startswith(b"wineserver") and state != b"Z" and want in environ:
+            return True
+    return False
+
+
+def stop_server(prefix):
+    env = dict(os.environ, WINEPREFIX=os.path.abspath(prefix))
+    for flag in ("-k", "-w"):
+        subprocess.run(["wineserver", flag], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def main(argv):
     if len(argv) < 3 or argv[1] not in ("records", "set", "clear"):
         print(__doc__, file=sys.stderr)

@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from double import Double, launch, win_path  # noqa: E402
+from double import Double, launch, server_running, stop_server, win_path  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
 from checklist import Checklist  # noqa: E402
@@ -35,6 +35,18 @@ def main():
     def run(cmd, app=None, cwd=None, env=None):
         code, out, err = launch(o.wine_run, o.prefix, launcher, app, cmd, cwd, env)
         return code
+
+    # Runs follow one another with their output read to its end: the first, on
+    # a prefix with no server, returns with the server still up, so that the
+    # next does not start just as it ends.
+    stop_server(o.prefix)
+    t0 = time.monotonic()
+    code = run("ffmpeg.exe")
+    took = time.monotonic() - t0
+    time.sleep(1.0)
+    check(code == 0 and server_running(o.prefix),
+          "a run read to its end leaves the prefix's server up (exit %r, %.1f s)" % (code, took))
+    check(took < 20, "a run on a prefix with no server returns once it ends (%.1f s)" % took)
 
     # Recording: the whole line, the C runtime's split, the hidden show state.
     d.clear()
