@@ -19,14 +19,15 @@ rundir=$root/build/run
 mkdir -p "$rundir"
 cp build/windows/QuirnBrivane.exe build/converter/ffmpeg.exe "$rundir/"
 
-export WINEPREFIX=$root/build/wineprefix-run
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. scripts/wine-env.sh
+qb_wine_env "$root/build/wineprefix-run"
+# A second run of this script waits for the first to end.
+qb_wine_session
 
 xvfb_pid=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then
-    wineserver -k 2>/dev/null || true
+    qb_wine_stop
     kill "$xvfb_pid" 2>/dev/null || true
   fi
 }
@@ -34,7 +35,7 @@ trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
   # A server left from an earlier virtual display would break new windows.
-  wineserver -k 2>/dev/null || true
+  qb_wine_stop
   n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &

@@ -9,22 +9,21 @@ output=${2:-$root/docs/screenshot.png}
 prefix=$root/build/windows/bench-prefix
 [ -f "$program" ] || { echo "screenshot: no $program; build first" >&2; exit 1; }
 
-bash "$root/scripts/wine-prefix.sh" "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$root/scripts/wine-env.sh"
+qb_wine_env "$prefix"
 # A bench run outside CTest uses the same prefix; one at a time.
-exec 8>"$prefix.session.lock"
-flock 8
+qb_wine_session
+bash "$root/scripts/wine-prefix.sh" "$prefix"
 
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  qb_wine_stop
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+qb_wine_stop
 
 exec 7<> <(:)
 Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &

@@ -5,12 +5,9 @@
 # every run.
 #   scripts/wine-prefix.sh PREFIX
 set -euo pipefail
-prefix=${1:?usage: wine-prefix.sh PREFIX}
-mkdir -p "$prefix"
-prefix=$(cd "$prefix" && pwd)
-export WINEPREFIX=$prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
+qb_wine_env "${1:?usage: wine-prefix.sh PREFIX}"
+prefix=$WINEPREFIX
 
 # Two callers at once would race on creating the prefix.
 exec 9>"$prefix.setup.lock"

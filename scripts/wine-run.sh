@@ -4,10 +4,9 @@
 # cross-compiling emulator of the Windows build.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-export WINEPREFIX=${QB_WINEPREFIX:-$here/../build/wineprefix-tests}
+. "$here/wine-env.sh"
+qb_wine_env "${QB_WINEPREFIX:-$here/../build/wineprefix-tests}"
 bash "$here/wine-prefix.sh" "$WINEPREFIX"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 
 # Keep the prefix's server up between runs. Wine's own ends 3 s after its last
 # program, and its services, started by the first program with that
@@ -20,5 +19,5 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
   if wineserver -p30 >/dev/null 2>&1 </dev/null 8>&-; then
     wine cmd /c exit >/dev/null 2>&1 </dev/null 8>&- || true
   fi
-) 8>"$WINEPREFIX.server.lock"
+) 8>"$WINEPREFIX.setup.lock"
 exec wine "$@"
