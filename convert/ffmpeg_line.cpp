@@ -7,6 +7,7 @@
 
 namespace {
 
+// The picture's box (FitBox) and the tone map's peak (ContentPeak).
 constexpr long kLevel52MacroblocksPerSecond = 2073600;
 // Above this a stated rate is a clock's tick ("90k tbr"), not pictures.
 constexpr double kHighestPictureRate = 1000;
@@ -14,10 +15,11 @@ constexpr double kSdrWhite = 203;
 constexpr double kNominalPeak = 1000;
 constexpr double kPqCeiling = 10000;
 
-// The extensions whose container the shipped converter writes with the
-// line's H.264 and MP3 (each is converted in its tests). Left out, since
-// their containers refuse one of the two: .webm, .ogg, .wav, .m4a, .m4v,
-// .3gp and the other sound-only and picture-only formats.
+// The output's kind (OutputKindOf): the extensions whose container the
+// shipped converter writes with the line's H.264 and MP3 (each is converted
+// in its tests). Left out, since their containers refuse one of the two:
+// .webm, .ogg, .wav, .m4a, .m4v, .3gp and the other sound-only and
+// picture-only formats.
 constexpr const wchar_t* kVideoExtensions[] = {
     L"mp4", L"mov", L"mkv",  L"avi", L"flv", L"wmv", L"asf",
     L"ts",  L"mts", L"m2ts", L"mpg", L"vob", L"nut",

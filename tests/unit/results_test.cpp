@@ -63,6 +63,25 @@ TEST(ClassifyResult, CodesOfOldAndCurrentFFmpegAndOfWindows) {
     EXPECT_EQ(ClassifyResult(c.code), c.kind) << c.what << " 0x" << std::hex << c.code;
 }
 
+// The box's message for each kind; where it names the code, the code as
+// the reports write it, between the message's two parts.
+TEST(ResultText, MessageOfEachKind) {
+  const struct {
+    uint32_t code;
+    std::wstring text;
+  } cases[] = {
+      {0, kDoneText},
+      {1, kConverterErrorText},
+      {0xFFFFFFEAu, kConverterErrorText},
+      {2, kNotStartedText},
+      {0xC0000005u, std::wstring(kCrashedStart) + L"0xC0000005" + kCrashedEnd},
+      {0xC0000135u, std::wstring(kMissingDllsStart) + L"0xC0000135" + kMissingDllsEnd},
+      {3, std::wstring(kFailureCodeStart) + L"3" + kFailureCodeEnd},
+      {0x80000003u, std::wstring(kFailureCodeStart) + L"0x80000003" + kFailureCodeEnd},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResultText(c.code), c.text) << std::hex << c.code;
+}
+
 // FFmpeg 7.1's last lines for an MP4 cut short before its index, as the
 // failure box shows them.
 const wchar_t kCutBeforeIndex[] =
