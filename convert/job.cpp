@@ -6,6 +6,7 @@
 #include "converter_output.h"
 #include "converter_run.h"
 #include "progress_text.h"
+#include "results.h"
 
 // The start, on the user-interface thread.
 
@@ -163,11 +164,11 @@ DWORD WINAPI RunFFmpegProcess(LPVOID parameter) {
   EndProgress(feed);
   // Exit code 0 is a success only with our file, holding something, where
   // it was claimed.
-  if (result == 0) job->output = CheckClaimedOutput(job->claim);
+  if (result == kResultSuccess) job->output = CheckClaimedOutput(job->claim);
   // Gone before the message shows: an empty or unplayable file would only
   // block the next try with the same name.
   // Not ours any more when the program, ending, has removed it.
-  SettleClaim(*job, result == 0 && job->output == OutputCheck::kWritten);
+  SettleClaim(*job, result == kResultSuccess && job->output == OutputCheck::kWritten);
   job->converterLines = ConverterReportLines(output);
   job->inputDuration = feed.duration;
   job->convertedLength = feed.scan.last.position;
