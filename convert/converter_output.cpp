@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "progress_text.h"
+
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
@@ -56,21 +58,9 @@ std::wstring DecodeUtf8(const std::string& bytes) {
   return out;
 }
 
-bool StartsWith(const std::string& text, size_t at, const char* prefix) {
-  return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
-
-bool IsProgressLine(const std::string& line) {
-  const size_t start = line.find_first_not_of(' ');
-  if (start == std::string::npos) return false;
-  const bool lead = StartsWith(line, start, "frame=") || StartsWith(line, start, "size=") ||
-                    StartsWith(line, start, "Lsize=");
-  return lead && line.find("time=") != std::string::npos;
-}
 
 void KeepOutputTail(std::string& tail, const char* data, size_t size) {
   bool cut = false;

@@ -1,4 +1,6 @@
-// What the converter wrote, kept for the report of a failed conversion.
+// What the converter wrote, kept while it runs and shown in the report of a
+// failed conversion: the end of its output, and the last lines of that.
+// Pure rules, no platform headers.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +11,6 @@
 constexpr size_t kKeptOutputBytes = size_t{16} * 1024;
 constexpr size_t kShownLines = 10;
 constexpr size_t kShownChars = 1000;
-
-// "-stats" writes "frame=  25 fps=... time=00:00:01.00 ..." (or "size=..."
-// for sound only), rewritten in place with carriage returns.
-bool IsProgressLine(const std::string& line);
 
 // Appends a chunk of output, keeping only its last kKeptOutputBytes, from
 // the start of a line: where that cuts a line, its rest goes too (unless no

@@ -1,8 +1,5 @@
 #include "output_claim.h"
 
-#include "full_path.h"
-#include "job_rules.h"
-
 namespace {
 
 // Sharing for the claim: the converter may open it to write, nobody may
@@ -48,6 +45,34 @@ bool RemoveIfClaimed(const OutputClaim& claim) {
 }
 
 }  // namespace
+
+std::wstring FullPathOf(const std::wstring& text) {
+  const DWORD size = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return L"";
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(text.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return L"";
+  full.resize(length);
+  return full;
+}
+
+std::wstring LongFormOf(const std::wstring& full) {
+  if (full.size() < MAX_PATH || StartsWith(full, L"\\\\?\\")) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool NamesAlternateStream(const std::wstring& fullPath) {
+  size_t from = 0;
+  // The "\\?\" and "\\.\" prefixes, then a drive letter and its colon.
+  if (fullPath.compare(0, 4, L"\\\\?\\") == 0 || fullPath.compare(0, 4, L"\\\\.\\") == 0) from = 4;
+  const auto isLetter = [](wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+  };
+  if (fullPath.size() >= from + 2 && isLetter(fullPath[from]) && fullPath[from + 1] == L':')
+    from += 2;
+  return fullPath.find(L':', from) != std::wstring::npos;
+}
 
 ClaimResult ClaimOutput(const std::wstring& text, OutputClaim& claim) {
   if (text.empty()) return ClaimResult::kCannotCreate;

@@ -1,6 +1,6 @@
-// The output file of a job, claimed when the job starts: created new and
-// held open, so no other job or program takes the name, and only a file that
-// is still the claimed one is ever removed.
+// The output file of a job, claimed when the job starts: its full path,
+// the file created new and held open, so no other job or program takes the
+// name, then kept, or removed only while it is still the claimed one.
 #pragma once
 
 #include <windows.h>
@@ -37,3 +37,14 @@ void KeepClaimedOutput(OutputClaim& claim);
 // Lets go of the file and deletes it, but only while it is still the
 // claimed plain file.
 void RemoveClaimedOutput(OutputClaim& claim);
+
+// `text` resolved against the current folder by GetFullPathNameW, as the
+// program's own file calls and the converter both read it; empty when it
+// cannot be.
+std::wstring FullPathOf(const std::wstring& text);
+// The form file calls need: past MAX_PATH only the "\\?\" form reaches the
+// file without a long-path manifest.
+std::wstring LongFormOf(const std::wstring& full);
+// True when a full path has a colon past its drive ("C:\a:b" names the
+// alternate data stream b of the file a on NTFS, never a file of its own).
+bool NamesAlternateStream(const std::wstring& fullPath);

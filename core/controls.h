@@ -1,6 +1,9 @@
-// The few control actions the transposition rules need from the window
-// layer. The Win32 layer implements them over the real controls; tests link
-// a fake that behaves like those controls.
+// The few control actions that the operations on the shift
+// (shift_operations) and the path fields' use (output_field) need from the
+// window layer; the pure rules (transposition, output_name) touch no
+// control. ui/controls_win32.cpp implements them over the real controls;
+// the unit tests link a fake (tests/unit/fake_controls.cpp) that behaves
+// like those controls.
 #pragma once
 
 #include <string>

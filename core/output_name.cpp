@@ -13,6 +13,8 @@ struct PathPart {
   bool isElement;
 };
 
+wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
+
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 size_t SkipSeparators(const std::wstring& text, size_t i) {
@@ -74,4 +76,11 @@ std::wstring MakeOutputName(const std::wstring& inputPath, int32_t shift) {
   }
   if (!dir.empty() && !IsSeparator(dir.back())) dir += L'\\';
   return dir + StemOf(fileName) + L"_pitch_" + PitchLabelText(shift) + L".mp4";
+}
+
+bool SamePathText(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
 }

@@ -1,7 +1,11 @@
-// Every text the program shows, in Italian: the window's labels, the preset
+// The Italian texts the program shows: the window's labels, the preset
 // names, the file dialog's filter, the progress label and every message with
-// its title. Texts that hold a number come in the parts around it. Only
-// texts, so every layer may include it.
+// its title. Texts that hold a number come in the parts around it. Not here:
+// the window's title and class name (ui/window_ids.h), the link's text and
+// address (ui/link.h), the converter's file name "ffmpeg.exe" as the program
+// looks for it and runs it (convert/), and what others write into a message
+// (FFmpeg's last lines, Windows' reason). Only texts, so every layer may
+// include it.
 #pragma once
 
 // The window's labels.

@@ -6,9 +6,8 @@
 
 #include "busy_state.h"
 #include "handles.h"
-#include "job_registry.h"
-#include "job_rules.h"
-#include "result_notes.h"
+#include "job.h"
+#include "results.h"
 #include "texts.h"
 
 namespace {
@@ -23,19 +22,6 @@ struct WaitingResult {
 std::vector<WaitingResult> waitingResults;
 // From the close or the session's end on, no result box appears.
 bool resultsHeldBack;
-
-std::wstring ResultText(uint32_t code) {
-  switch (ClassifyResult(code)) {
-    case ResultKind::kSuccess: return kDoneText;
-    case ResultKind::kConverterError: return kConverterErrorText;
-    case ResultKind::kNotStarted: return kNotStartedText;
-    case ResultKind::kCrashed: return kCrashedStart + ResultCodeText(code) + kCrashedEnd;
-    case ResultKind::kMissingDlls:
-      return kMissingDllsStart + ResultCodeText(code) + kMissingDllsEnd;
-    case ResultKind::kOtherCode: break;
-  }
-  return FailureCodeText(code);
-}
 
 // Why a converter that ended well gave no output; none when it did.
 const wchar_t* OutputProblemText(OutputCheck check) {
@@ -83,9 +69,9 @@ void ShowResult(const WaitingResult& result) {
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two halves of one message
-void FinishConversion(uint32_t resultCode, LPARAM report) {
+void FinishConversion(uint32_t resultCode, LPARAM postedJob) {
   // Only a job's own result ends it: any program may post this message.
-  const std::unique_ptr<ConversionJob> job = TakeJob(report);
+  const std::unique_ptr<ConversionJob> job = TakeJob(postedJob);
   if (!job) return;
   StopBlinking();
   LeaveBusyState();

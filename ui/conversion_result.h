@@ -12,7 +12,7 @@ constexpr UINT_PTR kResultTimerId = 2;
 
 // For each WM_CONVERSION_DONE: the result code and the job it names. The
 // window is idle when it returns; the box follows on timer 2.
-void FinishConversion(uint32_t resultCode, LPARAM report);
+void FinishConversion(uint32_t resultCode, LPARAM postedJob);
 // For each tick of timer 2: the waiting results' boxes, oldest first.
 void ShowWaitingResults();
 // At the close or the session's end: no result box appears from then on.

@@ -7,12 +7,10 @@
 #include <utility>
 
 #include "busy_state.h"
-#include "command_line.h"
+#include "ffmpeg_line.h"
 #include "handles.h"
-#include "job_rules.h"
-#include "job_start.h"
+#include "job.h"
 #include "output_field.h"
-#include "output_kind.h"
 #include "output_name.h"
 #include "pitch.h"
 #include "texts.h"

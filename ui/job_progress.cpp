@@ -3,13 +3,13 @@
 #include <string>
 
 #include "handles.h"
-#include "job_registry.h"
-#include "progress_rules.h"
+#include "job.h"
+#include "progress_text.h"
 #include "taskbar.h"
 
-void ShowJobProgress(WPARAM packed, LPARAM report) {
+void ShowJobProgress(WPARAM packed, LPARAM job) {
   ProgressReport progress;
-  if (!IsRunningJob(report) || !UnpackProgress(packed, progress)) return;
+  if (!IsRunningJob(job) || !UnpackProgress(packed, progress)) return;
   const std::wstring text = ProgressLabelText(progress);
   wchar_t shown[64] = {};
   GetWindowTextW(hProgressText, shown, 64);

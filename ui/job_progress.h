@@ -6,6 +6,6 @@
 
 // Shows a report of the running job; a message naming no running job, or
 // holding no report, changes nothing.
-void ShowJobProgress(WPARAM packed, LPARAM report);
+void ShowJobProgress(WPARAM packed, LPARAM job);
 // At the result: the label's own text back, the taskbar button cleared.
 void ClearJobProgress();

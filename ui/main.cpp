@@ -3,9 +3,9 @@
 
 #include <commctrl.h>
 
-#include "conversion_stop.h"
 #include "dispatch.h"
 #include "handles.h"
+#include "job.h"
 #include "texts.h"
 #include "window_ids.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "ffmpeg_line.h"
 #include "converter_line.h"
 
 inline bool EndsInMp3(const std::wstring& path) {

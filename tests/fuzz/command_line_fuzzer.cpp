@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "ffmpeg_line.h"
 #include "converter_arguments.h"
 #include "fuzz_input.h"
 #include "windows_argv.h"

@@ -38,7 +38,7 @@ SUCCESS_TEXT = MSG_E[0]
 
 def probe_limit_seconds(source):
     """The worker's limit on the duration probe, from its header."""
-    with open(os.path.join(source, "convert", "duration_probe.h")) as f:
+    with open(os.path.join(source, "convert", "job.h")) as f:
         m = re.search(r"kProbeLimitMs\s*=\s*(\d+)", f.read())
     return int(m.group(1)) / 1000.0 if m else float("nan")
 
@@ -652,7 +652,7 @@ class Run:
             w("load average %.2f at the start, %.2f at the end. Under Wine, as in the sections "
               "above." % (load0[0], load1[0]))
             w("")
-        w("The cost of learning the duration: the worker's probe (`ProbeDuration`, the "
+        w("The cost of learning the duration: the worker's probe (`ProbeInput`, the "
           "converter on the")
         w("input alone, `ffmpeg.exe -hide_banner -i <input>`, read for its \"Duration:\" "
           "line), run by")

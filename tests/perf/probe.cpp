@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "duration_probe.h"
+#include "ffmpeg_line.h"
+#include "job.h"
 #include "window_ids.h"  // the program's control identifiers
 
 namespace {
@@ -482,7 +482,7 @@ int DurationRuns(int runs, const std::wstring& converter, const std::wstring& cl
     const double t0 = NowMs();
     PictureFacts picture;
     SoundFacts sound;
-    const int64_t duration = ProbeDuration(converter, clip, L"", picture, sound);
+    const int64_t duration = ProbeInput(converter, clip, L"", picture, sound);
     printf("{\"kind\":\"duration\",\"run\":%d,\"wall_ms\":%.3f,\"duration_cs\":%lld}\n", i,
            NowMs() - t0, static_cast<long long>(duration));
     fflush(stdout);

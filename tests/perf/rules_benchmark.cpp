@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "command_line.h"
+#include "ffmpeg_line.h"
 #include "output_name.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "ffmpeg_line.h"
 #include "converter_arguments.h"
 
 namespace {

@@ -25,8 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "output_kind.h"
+#include "ffmpeg_line.h"
 
 namespace {
 

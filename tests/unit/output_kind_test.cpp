@@ -1,11 +1,10 @@
 // Which output names the converter can write, and the message that names the
 // ones it can.
-#include "output_kind.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "ffmpeg_line.h"
 #include "texts.h"
 
 namespace {

@@ -81,4 +81,28 @@ TEST(MakeOutputName, LongInputIsNotShortened) {
   EXPECT_EQ(name, input.substr(0, 255) + L"_pitch_+3.mp4");
 }
 
+TEST(SamePathText, OnlyAsciiLettersIgnoreCase) {
+  const struct {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool same;
+  } cases[] = {
+      {L"C:\\Video\\a.mp4", L"C:\\Video\\a.mp4", true},
+      {L"C:\\Video\\a.mp4", L"c:\\video\\A.MP4", true},
+      {L"C:\\Video\\a.mp4", L"C:/Video/a.mp4", false},                // no slash folding
+      {L"C:\\Video\\a.mp4", L"C:\\Video\\a.mp4 ", false},             // no trimming
+      {L"C:\\Video\\a.mp4", L"C:\\Video\\.\\a.mp4", false},           // no dot segments
+      {L"C:\\M\u00DAsica\\a.mp4", L"C:\\m\u00FAsica\\a.mp4", false},  // accented letters keep case
+      {L"C:\\\u00C0.mp4", L"C:\\\u00C0.MP4", true},
+      {L"[@]", L"{`}", false},  // neighbours of the letter ranges are not letters
+      {L"", L"", true},
+      {L"a", L"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SamePathText(c.a, c.b), c.same) << testing::PrintToString(std::wstring(c.a)) << " / "
+                                              << testing::PrintToString(std::wstring(c.b));
+    EXPECT_EQ(SamePathText(c.b, c.a), c.same);
+  }
+}
+
 }  // namespace

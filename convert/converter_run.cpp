@@ -1,18 +1,151 @@
-#include "converter_process.h"
+#include "converter_run.h"
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
-#include "converter_job.h"
 #include "converter_output.h"
+#include "results.h"
 
 namespace {
 
-constexpr uint32_t kResultConverterError = 1;
-constexpr uint32_t kResultNotStarted = 2;
+// Finding the converter.
 
-// No console; suspended until it is in the converters' job; below normal
+constexpr wchar_t kConverterName[] = L"ffmpeg.exe";
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// "C:\x" or "\\server\share": a relative entry would resolve against the
+// current directory.
+bool IsAbsolute(const std::wstring& dir) {
+  if (dir.size() >= 3 && dir[1] == L':' && (dir[2] == L'\\' || dir[2] == L'/')) return true;
+  return dir.size() >= 2 && (dir[0] == L'\\' || dir[0] == L'/') &&
+         (dir[1] == L'\\' || dir[1] == L'/');
+}
+
+std::wstring InDir(std::wstring dir) {
+  if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+  return dir + kConverterName;
+}
+
+std::wstring ProgramDir() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return L"";
+    if (n < buffer.size()) {
+      std::wstring path(buffer.data(), n);
+      const size_t slash = path.find_last_of(L"\\/");
+      return slash == std::wstring::npos ? L"" : path.substr(0, slash);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::wstring SystemDir(UINT(WINAPI* get)(LPWSTR, UINT)) {
+  wchar_t buffer[MAX_PATH];
+  const UINT n = get(buffer, MAX_PATH);
+  return (n > 0 && n < MAX_PATH) ? std::wstring(buffer, n) : L"";
+}
+
+std::vector<std::wstring> PathEntries() {
+  std::vector<std::wstring> entries;
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return entries;
+  std::wstring path(size, L'\0');
+  path.resize(GetEnvironmentVariableW(L"PATH", &path[0], size));
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(L';', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring entry = path.substr(start, end - start);
+    if (entry.size() >= 2 && entry.front() == L'"' && entry.back() == L'"')
+      entry = entry.substr(1, entry.size() - 2);
+    if (IsAbsolute(entry)) entries.push_back(entry);
+    start = end + 1;
+  }
+  return entries;
+}
+
+// The kill-on-close group.
+
+// The exit code a stopped converter ends with; nobody reports it.
+constexpr UINT kStoppedExitCode = 1;
+
+// The group is a job object made with JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE and
+// never closed by the program, so Windows ends every converter when the
+// program ends, however it ends: closed, crashed or ended from Task Manager.
+INIT_ONCE groupOnce = INIT_ONCE_STATIC_INIT;
+HANDLE killGroup;  // set once; closed only by the end of the process
+std::atomic<bool> stopping{false};
+
+// Converters the group could not take (none could be made, or Windows
+// refused one), each by a handle of their own, so that the stop still ends
+// them; only the program's own end reaches them then, not a crash or Task
+// Manager. Workers add to it while the stop may walk it.
+SRWLOCK outsideLock = SRWLOCK_INIT;
+std::vector<HANDLE> outsideGroup;
+
+void KeepOutsideGroup(HANDLE process) {
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &own,
+                       PROCESS_TERMINATE | SYNCHRONIZE, FALSE, 0))
+    return;
+  AcquireSRWLockExclusive(&outsideLock);
+  // Those that have ended are let go meanwhile.
+  for (auto at = outsideGroup.begin(); at != outsideGroup.end();) {
+    if (WaitForSingleObject(*at, 0) != WAIT_OBJECT_0) {
+      ++at;
+      continue;
+    }
+    CloseHandle(*at);
+    at = outsideGroup.erase(at);
+  }
+  outsideGroup.push_back(own);
+  ReleaseSRWLockExclusive(&outsideLock);
+}
+
+BOOL CALLBACK CreateKillGroup(PINIT_ONCE, PVOID, PVOID*) {
+  // No security attributes: the handle is not inheritable, so no converter
+  // holds the group open after the program.
+  HANDLE made = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (made &&
+      !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(made);
+    made = nullptr;
+  }
+  killGroup = made;
+  return TRUE;
+}
+
+HANDLE KillGroup() {
+  InitOnceExecuteOnce(&groupOnce, CreateKillGroup, nullptr, nullptr);
+  return killGroup;
+}
+
+// Puts a converter, created suspended, into the kill-on-close group before
+// it can run. False when the converters are being stopped: then it must not
+// run. A converter the group cannot take runs without it, kept by its handle.
+bool AdmitConverter(HANDLE suspendedProcess) {
+  HANDLE group = KillGroup();
+  if (!group || !AssignProcessToJobObject(group, suspendedProcess))
+    KeepOutsideGroup(suspendedProcess);
+  // Read after the assignment: a stop that comes later ends it through the
+  // group or its handle, one that came earlier is seen here.
+  return !stopping.load();
+}
+
+// Whether the converters are being stopped: then none is to be started.
+bool ConvertersStopping() { return stopping.load(); }
+
+// The run.
+
+// No console; suspended until it is in the kill-on-close group; below normal
 // priority, so the computer stays usable while it works. The error mode is
 // the program's (no CREATE_DEFAULT_ERROR_MODE): Windows shows no error box
 // of its own for the converter either.
@@ -113,7 +246,7 @@ uint32_t NotStarted(DWORD error, std::string& output) {
   while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n')) reason.pop_back();
   // Texts such as "%1 is not a valid Win32 application." name the program.
   for (size_t at = reason.find(L"%1"); at != std::wstring::npos; at = reason.find(L"%1", at))
-    reason.replace(at, 2, L"ffmpeg.exe");
+    reason.replace(at, 2, kConverterName);
   // The number is what a search or a support page finds, in any language.
   reason += (reason.empty() ? L"(" : L" (") + std::to_wstring(error) + L")";
   const int size = WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
@@ -128,6 +261,18 @@ uint32_t NotStarted(DWORD error, std::string& output) {
 void CALLBACK EndConverter(PVOID process, BOOLEAN) { TerminateProcess(process, 1); }
 
 }  // namespace
+
+std::wstring FindConverter() {
+  std::vector<std::wstring> dirs = {ProgramDir(), SystemDir(GetSystemDirectoryW),
+                                    SystemDir(GetWindowsDirectoryW)};
+  for (const std::wstring& entry : PathEntries()) dirs.push_back(entry);
+  for (const std::wstring& dir : dirs) {
+    if (dir.empty()) continue;
+    std::wstring candidate = InDir(dir);  // not const: returned by move
+    if (IsFile(candidate)) return candidate;
+  }
+  return L"";
+}
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): named as the header says
 uint32_t RunConverter(const std::wstring& converter, const std::wstring& commandLine,
@@ -201,4 +346,13 @@ uint32_t RunConverter(const std::wstring& converter, const std::wstring& command
       GetExitCodeProcess(process.hProcess, &exitCode) ? exitCode : kResultConverterError;
   CloseHandle(process.hProcess);
   return result;
+}
+
+void StopConverters() {
+  stopping.store(true);
+  HANDLE group = KillGroup();
+  if (group) TerminateJobObject(group, kStoppedExitCode);
+  AcquireSRWLockExclusive(&outsideLock);
+  for (HANDLE process : outsideGroup) TerminateProcess(process, kStoppedExitCode);
+  ReleaseSRWLockExclusive(&outsideLock);
 }

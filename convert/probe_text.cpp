@@ -1,19 +1,25 @@
-#include "picture_rules.h"
+#include "probe_text.h"
 
-#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr long kLevel52MacroblocksPerSecond = 2073600;
-// Above this a stated rate is a clock's tick ("90k tbr"), not pictures.
-constexpr double kHighestPictureRate = 1000;
-constexpr double kSdrWhite = 203;
-constexpr double kNominalPeak = 1000;
-constexpr double kPqCeiling = 10000;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Up to `most` digits at `at`; the count read, 0 when none.
+size_t ReadNumber(const std::string& text, size_t at, size_t most, int64_t& value) {
+  size_t n = 0;
+  value = 0;
+  while (at + n < text.size() && n < most && IsDigit(text[at + n]))
+    value = value * 10 + (text[at + n++] - '0');
+  return n;
+}
+
+bool ReadTwoDigits(const std::string& text, size_t at, int64_t& value) {
+  return ReadNumber(text, at, 2, value) == 2;
+}
 
 // The items of a stream line after "Video: ", split at the commas that are
 // not inside brackets: "hevc (Main 10) (hvc1 / 0x31637668)",
@@ -118,7 +124,97 @@ void ReadSideData(const std::string& description, size_t pos, PictureFacts& fact
   }
 }
 
+// FFmpeg's names for the layouts it knows, with their channels.
+const struct {
+  const char* name;
+  int channels;
+} kLayouts[] = {
+    {"mono", 1},       {"stereo", 2},     {"downmix", 2},
+    {"2.1", 3},        {"3.0", 3},        {"3.0(back)", 3},
+    {"4.0", 4},        {"quad", 4},       {"quad(side)", 4},
+    {"3.1", 4},        {"5.0", 5},        {"5.0(side)", 5},
+    {"4.1", 5},        {"5.1", 6},        {"5.1(side)", 6},
+    {"6.0", 6},        {"6.0(front)", 6}, {"3.1.2", 6},
+    {"hexagonal", 6},  {"6.1", 7},        {"6.1(back)", 7},
+    {"6.1(front)", 7}, {"7.0", 7},        {"7.0(front)", 7},
+    {"7.1", 8},        {"7.1(wide)", 8},  {"7.1(wide-side)", 8},
+    {"5.1.2", 8},      {"octagonal", 8},  {"cube", 8},
+    {"5.1.4", 10},     {"7.1.2", 10},     {"7.1.4", 12},
+    {"7.2.3", 12},     {"9.1.4", 14},     {"hexadecagonal", 16},
+    {"22.2", 24},
+};
+
+// One item of a stream line: a layout's name, or "6 channels" and
+// "2 channels (FL+LFE)" for a layout without one; 0 for any other item
+// ("48000 Hz", "fltp", "128 kb/s").
+int LayoutChannels(const std::string& item) {
+  for (const auto& layout : kLayouts)
+    if (item == layout.name) return layout.channels;
+  int channels = 0;
+  const char* end = item.data() + item.size();
+  const std::from_chars_result r = std::from_chars(item.data(), end, channels);
+  if (r.ec != std::errc() || channels <= 0) return 0;
+  static const char kSuffix[] = " channels";
+  const size_t rest = static_cast<size_t>(end - r.ptr);
+  if (rest < sizeof kSuffix - 1 || std::memcmp(r.ptr, kSuffix, sizeof kSuffix - 1) != 0) return 0;
+  if (rest > sizeof kSuffix - 1 && r.ptr[sizeof kSuffix - 1] != ' ') return 0;
+  return channels;
+}
+
+// "48000 Hz"; 0 for any other item.
+int SampleRateOf(const std::string& item) {
+  int rate = 0;
+  const char* end = item.data() + item.size();
+  const std::from_chars_result r = std::from_chars(item.data(), end, rate);
+  if (r.ec != std::errc() || rate <= 0 || std::string(r.ptr, end) != " Hz") return 0;
+  return rate;
+}
+
 }  // namespace
+
+bool ParseClock(const std::string& text, size_t at, int64_t& centiseconds) {
+  const bool negative = at < text.size() && text[at] == '-';
+  if (negative) ++at;
+  int64_t hours = 0;
+  int64_t minutes = 0;
+  int64_t seconds = 0;
+  int64_t fraction = 0;
+  const size_t hourDigits = ReadNumber(text, at, 9, hours);
+  if (hourDigits == 0) return false;
+  at += hourDigits;
+  if (at >= text.size() || text[at] != ':' || !ReadTwoDigits(text, at + 1, minutes)) return false;
+  at += 3;
+  if (at >= text.size() || text[at] != ':' || !ReadTwoDigits(text, at + 1, seconds)) return false;
+  at += 3;
+  if (minutes > 59 || seconds > 59) return false;
+  // Hundredths: FFmpeg writes two digits; more are cut, one is tenths.
+  if (at < text.size() && text[at] == '.') {
+    const size_t digits = ReadNumber(text, at + 1, 2, fraction);
+    if (digits == 0) return false;
+    if (digits == 1) fraction *= 10;
+  }
+  const int64_t total = ((hours * 60 + minutes) * 60 + seconds) * 100 + fraction;
+  centiseconds = negative ? -total : total;
+  return true;
+}
+
+int64_t ParseDuration(const std::string& description) {
+  // FFmpeg writes a "Duration:" line for every input, after its metadata;
+  // only the first input's is read.
+  size_t pos = description.find("Input #0");
+  while (pos < description.size()) {
+    size_t end = description.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = description.size();
+    const size_t start = description.find_first_not_of(' ', pos);
+    if (start < end && description.compare(start, 10, "Duration: ") == 0) {
+      int64_t duration = 0;
+      if (!ParseClock(description, start + 10, duration) || duration <= 0) return kUnknownTime;
+      return duration;
+    }
+    pos = end + 1;
+  }
+  return kUnknownTime;
+}
 
 std::string FirstStreamLine(const std::string& description, const char* kind, size_t& next) {
   const std::string marker = std::string(": ") + kind + ": ";
@@ -160,24 +256,20 @@ PictureFacts ParsePictureFacts(const std::string& description) {
   return facts;
 }
 
-double ContentPeak(const PictureFacts& picture) {
-  if (picture.transfer != ColourTransfer::kPq) return kNominalPeak;
-  for (double stated : {picture.maxCll, picture.masteringPeak})
-    if (stated >= kSdrWhite) return std::min(stated, kPqCeiling);
-  return kNominalPeak;
-}
-
-PictureBox FitBox(double frameRate) {
-  // 16 by 16 macroblocks; a side that is not a multiple of 16 takes a
-  // whole block more.
-  PictureBox box;
-  for (int blocks = 3840 / 16; blocks > 1; --blocks) {
-    box.longSide = blocks * 16;
-    box.shortSide = box.longSide * 9 / 16 / 2 * 2;
-    const long perFrame = static_cast<long>(blocks) * ((box.shortSide + 15) / 16);
-    if (frameRate <= 0 || frameRate > kHighestPictureRate ||
-        perFrame * frameRate <= kLevel52MacroblocksPerSecond)
-      break;
+SoundFacts ParseSoundFacts(const std::string& description) {
+  SoundFacts facts;
+  size_t next = 0;
+  const std::string line = FirstStreamLine(description, "Audio", next);
+  if (line.empty()) return facts;
+  // "aac (LC) (mp4a / 0x6134706D), 48000 Hz, 5.1, fltp, 384 kb/s"
+  size_t from = line.find(": Audio: ") + 9;
+  while (from <= line.size()) {
+    size_t comma = line.find(", ", from);
+    if (comma == std::string::npos) comma = line.size();
+    const std::string item = line.substr(from, comma - from);
+    if (facts.sampleRate == 0) facts.sampleRate = SampleRateOf(item);
+    if (facts.channels == 0) facts.channels = LayoutChannels(item);
+    from = comma + 2;
   }
-  return box;
+  return facts;
 }

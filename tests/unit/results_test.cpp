@@ -1,4 +1,4 @@
-#include "result_notes.h"
+#include "results.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,80 @@
 #include "texts.h"
 
 namespace {
+
+TEST(FailureCodeText, DecimalForSmallCodesHexForStatusCodes) {
+  const struct {
+    uint32_t code;
+    const wchar_t* number;
+  } cases[] = {
+      {3, L"3"},
+      {255, L"255"},
+      {65535, L"65535"},
+      {0xC0000005u, L"0xC0000005"},
+      {0x10000u, L"0x00010000"},
+      {0xFFFFFFFFu, L"0xFFFFFFFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResultCodeText(c.code), c.number);
+    const std::wstring text = FailureCodeText(c.code);
+    EXPECT_EQ(text,
+              std::wstring(
+                  L"La conversione non \u00E8 riuscita: ffmpeg \u00E8 terminato con il codice ") +
+                  c.number + L".");
+  }
+}
+
+TEST(ClassifyResult, CodesOfOldAndCurrentFFmpegAndOfWindows) {
+  const struct {
+    uint32_t code;
+    ResultKind kind;
+    const char* what;
+  } cases[] = {
+      {0, ResultKind::kSuccess, "success"},
+      {1, ResultKind::kConverterError, "FFmpeg 5 and older"},
+      {2, ResultKind::kNotStarted, "not started"},
+      {3, ResultKind::kOtherCode, "small code"},
+      {255, ResultKind::kOtherCode, "small code"},
+      {0xFFFFFFEAu, ResultKind::kConverterError, "-22, EINVAL"},
+      {0xFFFFFFFEu, ResultKind::kConverterError, "-2, ENOENT"},
+      {0xFFFFFFFFu, ResultKind::kConverterError, "-1"},
+      {0xFFFFF001u, ResultKind::kConverterError, "-4095, largest errno"},
+      {0xFFFFF000u, ResultKind::kOtherCode, "-4096, not an errno"},
+      {0xBEBBB1B7u, ResultKind::kConverterError, "AVERROR_INVALIDDATA"},
+      {0xB3B6B908u, ResultKind::kConverterError, "AVERROR_FILTER_NOT_FOUND"},
+      {0xCFCFCB08u, ResultKind::kConverterError, "AVERROR_HTTP_BAD_REQUEST, in the 0xC range"},
+      {0xDFB9B0BBu, ResultKind::kConverterError, "AVERROR_EOF"},
+      {0xABB6A7BBu, ResultKind::kConverterError, "AVERROR_EXIT"},
+      {0xD44D5058u, ResultKind::kConverterError, "AVERROR_EXPERIMENTAL"},
+      {0xC0000005u, ResultKind::kCrashed, "access violation"},
+      {0xC0000409u, ResultKind::kCrashed, "stack buffer overrun"},
+      {0xC00000FDu, ResultKind::kCrashed, "stack overflow"},
+      {0xC0000135u, ResultKind::kMissingDlls, "DLL not found"},
+      {0x40010004u, ResultKind::kOtherCode, "terminated by a debugger"},
+      {0x80000003u, ResultKind::kOtherCode, "breakpoint, a warning status"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ClassifyResult(c.code), c.kind) << c.what << " 0x" << std::hex << c.code;
+}
+
+// The box's message for each kind; where it names the code, the code as
+// the reports write it, between the message's two parts.
+TEST(ResultText, MessageOfEachKind) {
+  const struct {
+    uint32_t code;
+    std::wstring text;
+  } cases[] = {
+      {0, kDoneText},
+      {1, kConverterErrorText},
+      {0xFFFFFFEAu, kConverterErrorText},
+      {2, kNotStartedText},
+      {0xC0000005u, std::wstring(kCrashedStart) + L"0xC0000005" + kCrashedEnd},
+      {0xC0000135u, std::wstring(kMissingDllsStart) + L"0xC0000135" + kMissingDllsEnd},
+      {3, std::wstring(kFailureCodeStart) + L"3" + kFailureCodeEnd},
+      {0x80000003u, std::wstring(kFailureCodeStart) + L"0x80000003" + kFailureCodeEnd},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResultText(c.code), c.text) << std::hex << c.code;
+}
 
 // FFmpeg 7.1's last lines for an MP4 cut short before its index, as the
 // failure box shows them.

@@ -1,13 +1,13 @@
 // The program's end with more workers than one wait of Windows takes
 // (MAXIMUM_WAIT_OBJECTS, 64): every worker is waited for, all within the one
 // limit of a few seconds.
-#include "conversion_stop.h"
-
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "job.h"
 
 namespace {
 

@@ -1,11 +1,39 @@
-#include "command_line.h"
+#include "ffmpeg_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-
-#include "output_kind.h"
+#include <cstdlib>
 
 namespace {
+
+// The picture's box (FitBox) and the tone map's peak (ContentPeak).
+constexpr long kLevel52MacroblocksPerSecond = 2073600;
+// Above this a stated rate is a clock's tick ("90k tbr"), not pictures.
+constexpr double kHighestPictureRate = 1000;
+constexpr double kSdrWhite = 203;
+constexpr double kNominalPeak = 1000;
+constexpr double kPqCeiling = 10000;
+
+// The output's kind (OutputKindOf): the extensions whose container the
+// shipped converter writes with the line's H.264 and MP3 (each is converted
+// in its tests). Left out, since their containers refuse one of the two:
+// .webm, .ogg, .wav, .m4a, .m4v, .3gp and the other sound-only and
+// picture-only formats.
+constexpr const wchar_t* kVideoExtensions[] = {
+    L"mp4", L"mov", L"mkv",  L"avi", L"flv", L"wmv", L"asf",
+    L"ts",  L"mts", L"m2ts", L"mpg", L"vob", L"nut",
+};
+constexpr wchar_t kSoundExtension[] = L"mp3";
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
+
+bool SameAsciiText(const std::wstring& a, const wchar_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != L'\0'; ++i)
+    if (AsciiLower(a[i]) != b[i]) return false;
+  return i == a.size() && b[i] == L'\0';
+}
 
 // Quotes one path so that the Windows command-line rules give it back as one
 // argument, unchanged: backslashes before a quote (or before the closing
@@ -142,4 +170,52 @@ std::wstring BuildFFmpegCommandLine(const ConversionRequest& request) {
 
 std::wstring BuildProbeCommandLine(const std::wstring& inputPath) {
   return L"ffmpeg.exe -hide_banner -i " + EscapePathForCmd(L"file:" + inputPath);
+}
+
+OutputKind OutputKindOf(const std::wstring& outputPath) {
+  // Windows drops a name's trailing blanks and dots, so the converter is
+  // given the name without them.
+  const size_t kept = outputPath.find_last_not_of(L" .");
+  const std::wstring path = outputPath.substr(0, kept == std::wstring::npos ? 0 : kept + 1);
+  // FFmpeg looks for the last "." in the whole path, not in its file name:
+  // "C:\a.mp4\b" has the extension "mp4\b", which no container has.
+  const size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos) return OutputKind::kUnwritable;
+  const std::wstring extension = path.substr(dot + 1);
+  if (SameAsciiText(extension, kSoundExtension)) return OutputKind::kSoundOnly;
+  for (const wchar_t* video : kVideoExtensions)
+    if (SameAsciiText(extension, video)) return OutputKind::kVideo;
+  return OutputKind::kUnwritable;
+}
+
+double ContentPeak(const PictureFacts& picture) {
+  if (picture.transfer != ColourTransfer::kPq) return kNominalPeak;
+  for (double stated : {picture.maxCll, picture.masteringPeak})
+    if (stated >= kSdrWhite) return std::min(stated, kPqCeiling);
+  return kNominalPeak;
+}
+
+PictureBox FitBox(double frameRate) {
+  // 16 by 16 macroblocks; a side that is not a multiple of 16 takes a
+  // whole block more.
+  PictureBox box;
+  for (int blocks = 3840 / 16; blocks > 1; --blocks) {
+    box.longSide = blocks * 16;
+    box.shortSide = box.longSide * 9 / 16 / 2 * 2;
+    const long perFrame = static_cast<long>(blocks) * ((box.shortSide + 15) / 16);
+    if (frameRate <= 0 || frameRate > kHighestPictureRate ||
+        perFrame * frameRate <= kLevel52MacroblocksPerSecond)
+      break;
+  }
+  return box;
+}
+
+int Mp3RateFor(int sampleRate) {
+  if (sampleRate <= 0) return 0;
+  int best = 0;
+  for (int rate : {48000, 44100, 32000, 24000, 22050, 16000}) {
+    const long distance = std::labs(static_cast<long>(rate) - sampleRate);
+    if (best == 0 || distance < std::labs(static_cast<long>(best) - sampleRate)) best = rate;
+  }
+  return best;
 }

@@ -1,27 +1,23 @@
-// Pure rules of a conversion's progress: FFmpeg's duration and position
-// lines, the percentage, the time left and the label's text.
+// A conversion's progress as FFmpeg's "-stats" lines tell it: the
+// position reached and the speed, read from output that comes in chunks;
+// the percentage of the probe's duration, the time left, the packing into a
+// window message and the label's text. Pure rules, no platform headers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Media times are in hundredths of a second, as FFmpeg prints them.
-constexpr int64_t kUnknownTime = -1;
+#include "probe_text.h"
 
 // The time left is given only once FFmpeg has reported for this long: its
 // speed is an average from its start, and the first seconds (opening the
 // input, the encoders' set-up) make it wander.
 constexpr uint64_t kSteadyAfterMs = 3000;
 
-// "HH:MM:SS.cc" (hours of any length, an optional leading '-') at the start
-// of `text`; false when it is not such a clock (for instance "N/A").
-bool ParseClock(const std::string& text, size_t at, int64_t& centiseconds);
-
-// The input's duration from FFmpeg's description of its input
-// ("  Duration: 00:01:40.00, start: 0.000000, bitrate: ..."): the first
-// input's, or kUnknownTime when there is none or it says "N/A".
-int64_t ParseDuration(const std::string& description);
+// "-stats" writes "frame=  25 fps=... time=00:00:01.00 ..." (or "size=..."
+// for sound only), rewritten in place with carriage returns.
+bool IsProgressLine(const std::string& line);
 
 // What one "-stats" line says: the position reached ("time=", a negative
 // one counted as 0) and FFmpeg's speed ("speed=2.5x", 0 when not given).

@@ -1,9 +1,8 @@
-#include "progress_rules.h"
+#include "progress_text.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "converter_output.h"
 #include "texts.h"
 
 namespace {
@@ -13,65 +12,18 @@ namespace {
 constexpr size_t kLongestProgressLine = 1024;
 constexpr uint32_t kMostSecondsPacked = 0xFFFFFF - 1;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Up to `most` digits at `at`; the count read, 0 when none.
-size_t ReadNumber(const std::string& text, size_t at, size_t most, int64_t& value) {
-  size_t n = 0;
-  value = 0;
-  while (at + n < text.size() && n < most && IsDigit(text[at + n]))
-    value = value * 10 + (text[at + n++] - '0');
-  return n;
-}
-
-bool ReadTwoDigits(const std::string& text, size_t at, int64_t& value) {
-  return ReadNumber(text, at, 2, value) == 2;
+bool StartsWith(const std::string& text, size_t at, const char* prefix) {
+  return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 }  // namespace
 
-bool ParseClock(const std::string& text, size_t at, int64_t& centiseconds) {
-  const bool negative = at < text.size() && text[at] == '-';
-  if (negative) ++at;
-  int64_t hours = 0;
-  int64_t minutes = 0;
-  int64_t seconds = 0;
-  int64_t fraction = 0;
-  const size_t hourDigits = ReadNumber(text, at, 9, hours);
-  if (hourDigits == 0) return false;
-  at += hourDigits;
-  if (at >= text.size() || text[at] != ':' || !ReadTwoDigits(text, at + 1, minutes)) return false;
-  at += 3;
-  if (at >= text.size() || text[at] != ':' || !ReadTwoDigits(text, at + 1, seconds)) return false;
-  at += 3;
-  if (minutes > 59 || seconds > 59) return false;
-  // Hundredths: FFmpeg writes two digits; more are cut, one is tenths.
-  if (at < text.size() && text[at] == '.') {
-    const size_t digits = ReadNumber(text, at + 1, 2, fraction);
-    if (digits == 0) return false;
-    if (digits == 1) fraction *= 10;
-  }
-  const int64_t total = ((hours * 60 + minutes) * 60 + seconds) * 100 + fraction;
-  centiseconds = negative ? -total : total;
-  return true;
-}
-
-int64_t ParseDuration(const std::string& description) {
-  // FFmpeg writes a "Duration:" line for every input, after its metadata;
-  // only the first input's is read.
-  size_t pos = description.find("Input #0");
-  while (pos < description.size()) {
-    size_t end = description.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = description.size();
-    const size_t start = description.find_first_not_of(' ', pos);
-    if (start < end && description.compare(start, 10, "Duration: ") == 0) {
-      int64_t duration = 0;
-      if (!ParseClock(description, start + 10, duration) || duration <= 0) return kUnknownTime;
-      return duration;
-    }
-    pos = end + 1;
-  }
-  return kUnknownTime;
+bool IsProgressLine(const std::string& line) {
+  const size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return false;
+  const bool lead = StartsWith(line, start, "frame=") || StartsWith(line, start, "size=") ||
+                    StartsWith(line, start, "Lsize=");
+  return lead && line.find("time=") != std::string::npos;
 }
 
 bool ParseProgressLine(const std::string& line, ProgressLine& out) {

@@ -1,4 +1,4 @@
-#include "picture_rules.h"
+#include "probe_text.h"
 
 #include <gtest/gtest.h>
 
@@ -234,33 +234,6 @@ TEST(ParsePictureFacts, LightLevelCutAnywhere) {
   }
 }
 
-TEST(ContentPeak, ChoiceOfPeak) {
-  const struct {
-    const char* label;
-    ColourTransfer transfer;
-    double maxCll;
-    double masteringPeak;
-    double peak;
-  } cases[] = {
-      {"PQ, both stated: the content's own", ColourTransfer::kPq, 3500, 4000, 3500},
-      {"PQ, mastering display only", ColourTransfer::kPq, 0, 4000, 4000},
-      {"PQ, nothing stated", ColourTransfer::kPq, 0, 0, 1000},
-      {"PQ, MaxCLL below SDR white", ColourTransfer::kPq, 100, 0, 1000},
-      {"PQ, MaxCLL below SDR white, mastering stated", ColourTransfer::kPq, 100, 600, 600},
-      {"PQ, at SDR white", ColourTransfer::kPq, 203, 0, 203},
-      {"PQ, past PQ's end", ColourTransfer::kPq, 20000, 0, 10000},
-      {"HLG: its nominal peak whatever is stated", ColourTransfer::kHlg, 4000, 4000, 1000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    PictureFacts facts;
-    facts.transfer = c.transfer;
-    facts.maxCll = c.maxCll;
-    facts.masteringPeak = c.masteringPeak;
-    EXPECT_DOUBLE_EQ(ContentPeak(facts), c.peak);
-  }
-}
-
 // A description cut anywhere (the probe keeps its first 64 KiB) never
 // reads past its end, and what it gives is either nothing or the whole
 // text's answer.
@@ -281,31 +254,159 @@ TEST(ParsePictureFacts, ASecondInputIsNotTheFirst) {
   EXPECT_EQ(ParsePictureFacts(text).transfer, ColourTransfer::kStandard);
 }
 
-// Macroblocks of 16x16 pixels, as H.264 counts them.
-long Macroblocks(int side) { return (side + 15) / 16; }
+// Stream lines as FFmpeg 7.1 writes them for "ffmpeg -hide_banner -i".
+std::string Described(const std::string& streams) {
+  return "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:C:\\Video\\clip.mp4':\n"
+         "  Duration: 00:00:03.00, start: 0.000000, bitrate: 512 kb/s\n" +
+         streams + "At least one output file must be specified\n";
+}
 
-TEST(FitBox, LargestBoxWithinLevel52) {
-  // Measured with x264 (ultrafast): 3840x2160 takes level 5.1 at 30 fps,
-  // 5.2 at 60 and 6.0 at 120.
-  EXPECT_EQ(FitBox(0).longSide, 3840);
-  EXPECT_EQ(FitBox(0).shortSide, 2160);
-  for (double rate : {23.976, 25.0, 30.0, 50.0, 60.0, 64.0, 1000.5, 90000.0}) {
-    EXPECT_EQ(FitBox(rate).longSide, 3840) << rate;
-    EXPECT_EQ(FitBox(rate).shortSide, 2160) << rate;
+TEST(ParseSoundFacts, Table) {
+  const struct {
+    const char* label;
+    std::string description;
+    int channels;
+    int rate;
+  } cases[] = {
+      {"5.1 AAC beside a picture",
+       Described("  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, "
+                 "bt709, progressive), 64x64, 25 fps, 25 tbr, 12800 tbn (default)\n"
+                 "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, 5.1, "
+                 "fltp, 340 kb/s (default)\n"),
+       6, 48000},
+      {"AC-3 5.1(side)",
+       Described("  Stream #0:0: Audio: ac3, 48000 Hz, 5.1(side), fltp, 448 kb/s\n"), 6, 48000},
+      {"7.1", Described("  Stream #0:0: Audio: truehd, 48000 Hz, 7.1, s32 (24 bit)\n"), 8, 48000},
+      {"2.1 PCM",
+       Described("  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 48000 Hz, 2.1, s16, "
+                 "2304 kb/s\n"),
+       3, 48000},
+      {"mono MP3",
+       Described("  Stream #0:0: Audio: mp3 (mp3float), 44100 Hz, mono, fltp, 64 kb/s\n"), 1,
+       44100},
+      {"stereo", Described("  Stream #0:1: Audio: aac (LC), 48000 Hz, stereo, fltp\n"), 2, 48000},
+      {"a layout without a name",
+       Described("  Stream #0:0: Audio: pcm_s16le, 48000 Hz, 6 channels, s16, 4608 kb/s\n"), 6,
+       48000},
+      {"named channels without a layout name",
+       Described("  Stream #0:0: Audio: pcm_f32le, 48000 Hz, 2 channels (FL+LFE), flt\n"), 2,
+       48000},
+      {"the first audio track is the one taken",
+       Described("  Stream #0:1(ita): Audio: ac3, 48000 Hz, stereo, fltp, 192 kb/s (default)\n"
+                 "  Stream #0:2(eng): Audio: ac3, 48000 Hz, 5.1(side), fltp, 448 kb/s\n"),
+       2, 48000},
+      {"no audio track",
+       Described("  Stream #0:0: Video: h264 (High), yuv420p(progressive), 64x64, 25 fps\n"), 0, 0},
+      {"a second input's sound is not the first's",
+       Described("  Stream #0:0: Video: h264 (High), yuv420p(progressive), 64x64, 25 fps\n") +
+           "Input #1, wav, from 'file:b.wav':\n  Stream #1:0: Audio: pcm_s16le, 48000 Hz, 5.1, "
+           "s16\n",
+       0, 0},
+      {"a layout of no known name", Described("  Stream #0:0: Audio: opus, 48000 Hz, 13.7, fltp\n"),
+       0, 48000},
+      {"a count without its word", Described("  Stream #0:0: Audio: opus, 48000 Hz, 6, fltp\n"), 0,
+       48000},
+      {"a word run on after the count",
+       Described("  Stream #0:0: Audio: opus, 48000 Hz, 6 channelsx, fltp\n"), 0, 48000},
+      {"no stream at all", Described(""), 0, 0},
+      {"a failed probe", "file:C:\\nope.mp4: No such file or directory\n", 0, 0},
+      {"empty", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const SoundFacts facts = ParseSoundFacts(c.description);
+    EXPECT_EQ(facts.channels, c.channels) << c.label;
+    EXPECT_EQ(facts.sampleRate, c.rate) << c.label;
   }
-  for (double rate : {64.1, 90.0, 119.88, 120.0, 240.0, 960.0, 1000.0}) {
-    SCOPED_TRACE(rate);
-    const PictureBox box = FitBox(rate);
-    EXPECT_LT(box.longSide, 3840);
-    EXPECT_EQ(box.shortSide % 2, 0);
-    EXPECT_NEAR(static_cast<double>(box.longSide) / box.shortSide, 16.0 / 9, 0.01);
-    EXPECT_LE(Macroblocks(box.longSide) * Macroblocks(box.shortSide) * rate, 2073600.0);
-    // A block wider would be too much.
-    const int wider = box.longSide + 16;
-    EXPECT_GT(Macroblocks(wider) * Macroblocks(wider * 9 / 16 / 2 * 2) * rate, 2073600.0);
+}
+
+// Any cut of a description reads as much as is there, and never past it.
+TEST(ParseSoundFacts, CutAtEveryLength) {
+  const std::string whole = Described(
+      "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, 5.1, fltp\n");
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    const SoundFacts facts = ParseSoundFacts(whole.substr(0, n));
+    EXPECT_TRUE(facts.channels == 0 || facts.channels == 6) << n << ": " << facts.channels;
+    EXPECT_TRUE(facts.sampleRate == 0 || facts.sampleRate == 48000)
+        << n << ": " << facts.sampleRate;
   }
-  EXPECT_EQ(FitBox(120).longSide, 2784);
-  EXPECT_EQ(FitBox(120).shortSide, 1566);
+  EXPECT_EQ(ParseSoundFacts(whole).channels, 6);
+  EXPECT_EQ(ParseSoundFacts(whole).sampleRate, 48000);
+}
+
+// What FFmpeg 5.1 writes for `ffmpeg -hide_banner -i clip.mp4` (shortened).
+const char kDescription[] =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'C:\\Video\\clip.mp4':\n"
+    "  Metadata:\n"
+    "    major_brand     : isom\n"
+    "    title           : Duration: 99:00:00.00 in the title\n"
+    "    encoder         : Lavf59.27.100\n"
+    "  Duration: 00:00:10.02, start: 0.000000, bitrate: 1081 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p, 1280x720\n"
+    "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono\n"
+    "At least one output file must be specified\n";
+
+TEST(ParseClock, Table) {
+  const struct {
+    const char* text;
+    bool ok;
+    int64_t centiseconds;
+  } cases[] = {
+      {"00:00:00.00", true, 0},
+      {"00:00:10.02", true, 1002},
+      {"01:02:03.04", true, 372304},
+      {"123:00:00.00", true, 123LL * 3600 * 100},
+      {"00:00:01.5", true, 150},
+      {"00:00:01.999", true, 199},
+      {"00:00:07", true, 700},
+      {"-00:00:00.05", true, -5},
+      {"N/A", false, 0},
+      {"", false, 0},
+      {"00:0:00.00", false, 0},
+      {"00:00:60.00", false, 0},
+      {"00:61:00.00", false, 0},
+      {"00:00:01.", false, 0},
+      {"1234567890:00:00.00", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t value = -123;
+    ASSERT_EQ(ParseClock(c.text, 0, value), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(value, c.centiseconds);
+    }
+  }
+  int64_t value = 0;
+  EXPECT_TRUE(ParseClock("time=00:00:02.00 bitrate", 5, value));
+  EXPECT_EQ(value, 200);
+}
+
+TEST(ParseDuration, Table) {
+  const struct {
+    const char* label;
+    std::string description;
+    int64_t duration;
+  } cases[] = {
+      {"the probe's output, a title that says Duration too", kDescription, 1002},
+      {"carriage returns", "Input #0, avi, from 'a.avi':\r\n  Duration: 01:00:00.50, start: 0\r\n",
+       360050},
+      {"a stream with no duration", "Input #0, mpegts, from 'x':\n  Duration: N/A, bitrate: N/A\n",
+       kUnknownTime},
+      {"zero", "Input #0, wav, from 'x':\n  Duration: 00:00:00.00, bitrate: 1411 kb/s\n",
+       kUnknownTime},
+      {"not a media file", "C:\\x.mp4: Invalid data found when processing input\n", kUnknownTime},
+      {"nothing", "", kUnknownTime},
+      {"a Duration line before the input", "  Duration: 00:00:05.00\nInput #0, wav, from 'x':\n",
+       kUnknownTime},
+      {"the first input's only",
+       "Input #0, wav, from 'a':\n  Duration: 00:00:05.00, bitrate: 1\nInput #1, wav, from 'b':\n"
+       "  Duration: 00:00:09.00, bitrate: 1\n",
+       500},
+      {"cut off mid-line", "Input #0, wav, from 'x':\n  Duration: 00:0", kUnknownTime},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ParseDuration(c.description), c.duration);
+  }
 }
 
 }  // namespace

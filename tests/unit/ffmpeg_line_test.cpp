@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "ffmpeg_line.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +366,83 @@ TEST(BuildFFmpegCommandLine, SameLineUnderCommaDecimalLocale) {
 
   std::locale::global(previousGlobal);
   std::setlocale(LC_ALL, "C");
+}
+
+TEST(BuildProbeCommandLine, TheInputAloneQuotedAsTheConversionQuotesIt) {
+  EXPECT_EQ(BuildProbeCommandLine(L"C:\\Video\\clip \u00e8.mp4"),
+            L"ffmpeg.exe -hide_banner -i \"file:C:\\Video\\clip \u00e8.mp4\"");
+  EXPECT_EQ(BuildProbeCommandLine(L"C:\\a\\\"b\\"),
+            L"ffmpeg.exe -hide_banner -i \"file:C:\\a\\\\\\\"b\\\\\"");
+  // The same text as the conversion's input argument.
+  const std::wstring input = L"C:\\a\\\"b\\c\\";
+  const std::wstring conversion = BuildFFmpegCommandLine({input, L"o.mp4", 1});
+  const std::wstring probe = BuildProbeCommandLine(input);
+  const std::wstring argument = probe.substr(probe.find(L" -i ") + 4);
+  EXPECT_NE(conversion.find(L" -i " + argument + L" "), std::wstring::npos);
+}
+
+TEST(ContentPeak, ChoiceOfPeak) {
+  const struct {
+    const char* label;
+    ColourTransfer transfer;
+    double maxCll;
+    double masteringPeak;
+    double peak;
+  } cases[] = {
+      {"PQ, both stated: the content's own", ColourTransfer::kPq, 3500, 4000, 3500},
+      {"PQ, mastering display only", ColourTransfer::kPq, 0, 4000, 4000},
+      {"PQ, nothing stated", ColourTransfer::kPq, 0, 0, 1000},
+      {"PQ, MaxCLL below SDR white", ColourTransfer::kPq, 100, 0, 1000},
+      {"PQ, MaxCLL below SDR white, mastering stated", ColourTransfer::kPq, 100, 600, 600},
+      {"PQ, at SDR white", ColourTransfer::kPq, 203, 0, 203},
+      {"PQ, past PQ's end", ColourTransfer::kPq, 20000, 0, 10000},
+      {"HLG: its nominal peak whatever is stated", ColourTransfer::kHlg, 4000, 4000, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    PictureFacts facts;
+    facts.transfer = c.transfer;
+    facts.maxCll = c.maxCll;
+    facts.masteringPeak = c.masteringPeak;
+    EXPECT_DOUBLE_EQ(ContentPeak(facts), c.peak);
+  }
+}
+
+// Macroblocks of 16x16 pixels, as H.264 counts them.
+long Macroblocks(int side) { return (side + 15) / 16; }
+
+TEST(FitBox, LargestBoxWithinLevel52) {
+  // Measured with x264 (ultrafast): 3840x2160 takes level 5.1 at 30 fps,
+  // 5.2 at 60 and 6.0 at 120.
+  EXPECT_EQ(FitBox(0).longSide, 3840);
+  EXPECT_EQ(FitBox(0).shortSide, 2160);
+  for (double rate : {23.976, 25.0, 30.0, 50.0, 60.0, 64.0, 1000.5, 90000.0}) {
+    EXPECT_EQ(FitBox(rate).longSide, 3840) << rate;
+    EXPECT_EQ(FitBox(rate).shortSide, 2160) << rate;
+  }
+  for (double rate : {64.1, 90.0, 119.88, 120.0, 240.0, 960.0, 1000.0}) {
+    SCOPED_TRACE(rate);
+    const PictureBox box = FitBox(rate);
+    EXPECT_LT(box.longSide, 3840);
+    EXPECT_EQ(box.shortSide % 2, 0);
+    EXPECT_NEAR(static_cast<double>(box.longSide) / box.shortSide, 16.0 / 9, 0.01);
+    EXPECT_LE(Macroblocks(box.longSide) * Macroblocks(box.shortSide) * rate, 2073600.0);
+    // A block wider would be too much.
+    const int wider = box.longSide + 16;
+    EXPECT_GT(Macroblocks(wider) * Macroblocks(wider * 9 / 16 / 2 * 2) * rate, 2073600.0);
+  }
+  EXPECT_EQ(FitBox(120).longSide, 2784);
+  EXPECT_EQ(FitBox(120).shortSide, 1566);
+}
+
+// Rates MP3 in MP4 takes stay; others go to the nearest of them.
+TEST(Mp3RateFor, Table) {
+  const int cases[][2] = {{48000, 48000}, {44100, 44100}, {32000, 32000}, {24000, 24000},
+                          {22050, 22050}, {16000, 16000}, {96000, 48000}, {192000, 48000},
+                          {88200, 48000}, {46050, 48000}, {46000, 44100}, {8000, 16000},
+                          {11025, 16000}, {12000, 16000}, {19024, 16000}, {19025, 22050},
+                          {0, 0},         {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Mp3RateFor(c[0]), c[1]) << c[0];
 }
 
 }  // namespace

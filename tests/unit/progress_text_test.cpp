@@ -1,89 +1,11 @@
-#include "progress_rules.h"
+#include "progress_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-
 namespace {
-
-// What FFmpeg 5.1 writes for `ffmpeg -hide_banner -i clip.mp4` (shortened).
-const char kDescription[] =
-    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'C:\\Video\\clip.mp4':\n"
-    "  Metadata:\n"
-    "    major_brand     : isom\n"
-    "    title           : Duration: 99:00:00.00 in the title\n"
-    "    encoder         : Lavf59.27.100\n"
-    "  Duration: 00:00:10.02, start: 0.000000, bitrate: 1081 kb/s\n"
-    "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p, 1280x720\n"
-    "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono\n"
-    "At least one output file must be specified\n";
-
-TEST(ParseClock, Table) {
-  const struct {
-    const char* text;
-    bool ok;
-    int64_t centiseconds;
-  } cases[] = {
-      {"00:00:00.00", true, 0},
-      {"00:00:10.02", true, 1002},
-      {"01:02:03.04", true, 372304},
-      {"123:00:00.00", true, 123LL * 3600 * 100},
-      {"00:00:01.5", true, 150},
-      {"00:00:01.999", true, 199},
-      {"00:00:07", true, 700},
-      {"-00:00:00.05", true, -5},
-      {"N/A", false, 0},
-      {"", false, 0},
-      {"00:0:00.00", false, 0},
-      {"00:00:60.00", false, 0},
-      {"00:61:00.00", false, 0},
-      {"00:00:01.", false, 0},
-      {"1234567890:00:00.00", false, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    int64_t value = -123;
-    ASSERT_EQ(ParseClock(c.text, 0, value), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(value, c.centiseconds);
-    }
-  }
-  int64_t value = 0;
-  EXPECT_TRUE(ParseClock("time=00:00:02.00 bitrate", 5, value));
-  EXPECT_EQ(value, 200);
-}
-
-TEST(ParseDuration, Table) {
-  const struct {
-    const char* label;
-    std::string description;
-    int64_t duration;
-  } cases[] = {
-      {"the probe's output, a title that says Duration too", kDescription, 1002},
-      {"carriage returns", "Input #0, avi, from 'a.avi':\r\n  Duration: 01:00:00.50, start: 0\r\n",
-       360050},
-      {"a stream with no duration", "Input #0, mpegts, from 'x':\n  Duration: N/A, bitrate: N/A\n",
-       kUnknownTime},
-      {"zero", "Input #0, wav, from 'x':\n  Duration: 00:00:00.00, bitrate: 1411 kb/s\n",
-       kUnknownTime},
-      {"not a media file", "C:\\x.mp4: Invalid data found when processing input\n", kUnknownTime},
-      {"nothing", "", kUnknownTime},
-      {"a Duration line before the input", "  Duration: 00:00:05.00\nInput #0, wav, from 'x':\n",
-       kUnknownTime},
-      {"the first input's only",
-       "Input #0, wav, from 'a':\n  Duration: 00:00:05.00, bitrate: 1\nInput #1, wav, from 'b':\n"
-       "  Duration: 00:00:09.00, bitrate: 1\n",
-       500},
-      {"cut off mid-line", "Input #0, wav, from 'x':\n  Duration: 00:0", kUnknownTime},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(ParseDuration(c.description), c.duration);
-  }
-}
 
 TEST(ParseProgressLine, Table) {
   const struct {
@@ -248,19 +170,6 @@ TEST(ProgressLabelText, Table) {
   EXPECT_EQ(ProgressLabelText({0, -1}), L"Codifica in corso... 0%");
   EXPECT_EQ(ProgressLabelText({42, 174}), L"Codifica in corso... 42% (circa 3 min)");
   EXPECT_EQ(ProgressLabelText({97, 38}), L"Codifica in corso... 97% (circa 40 s)");
-}
-
-TEST(BuildProbeCommandLine, TheInputAloneQuotedAsTheConversionQuotesIt) {
-  EXPECT_EQ(BuildProbeCommandLine(L"C:\\Video\\clip \u00e8.mp4"),
-            L"ffmpeg.exe -hide_banner -i \"file:C:\\Video\\clip \u00e8.mp4\"");
-  EXPECT_EQ(BuildProbeCommandLine(L"C:\\a\\\"b\\"),
-            L"ffmpeg.exe -hide_banner -i \"file:C:\\a\\\\\\\"b\\\\\"");
-  // The same text as the conversion's input argument.
-  const std::wstring input = L"C:\\a\\\"b\\c\\";
-  const std::wstring conversion = BuildFFmpegCommandLine({input, L"o.mp4", 1});
-  const std::wstring probe = BuildProbeCommandLine(input);
-  const std::wstring argument = probe.substr(probe.find(L" -i ") + 4);
-  EXPECT_NE(conversion.find(L" -i " + argument + L" "), std::wstring::npos);
 }
 
 }  // namespace

@@ -1,9 +1,24 @@
-// Pure rules of the picture: what the converter's description of the input
-// says about the video stream a conversion converts, and the largest
-// picture the output may have.
+// What FFmpeg's description of the input says, as the short run without an
+// output writes it: the first input's duration, its picture and its sound.
+// Pure rules, no platform headers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+// Media times are in hundredths of a second, as FFmpeg prints them.
+constexpr int64_t kUnknownTime = -1;
+
+// "HH:MM:SS.cc" (hours of any length, an optional leading '-') at the start
+// of `text`; false when it is not such a clock (for instance "N/A"). The
+// description's duration and the progress lines' position are written so.
+bool ParseClock(const std::string& text, size_t at, int64_t& centiseconds);
+
+// The input's duration from FFmpeg's description of its input
+// ("  Duration: 00:01:40.00, start: 0.000000, bitrate: ..."): the first
+// input's, or kUnknownTime when there is none or it says "N/A".
+int64_t ParseDuration(const std::string& description);
 
 // How the picture's light is coded. Only the two HDR transfers matter: a
 // screen that is not HDR shows them grey and dark unless they are mapped.
@@ -36,18 +51,14 @@ std::string FirstStreamLine(const std::string& description, const char* kind, si
 // information, an empty text) gives the defaults.
 PictureFacts ParsePictureFacts(const std::string& description);
 
-// The brightest light of an HDR picture, in cd/m2, that the tone map rolls
-// the highlights off to: PQ's stated MaxCLL, else its mastering display's
-// peak, else 1000; HLG's nominal 1000. A stated value below SDR white
-// (203) says nothing usable; PQ ends at 10000.
-double ContentPeak(const PictureFacts& picture);
-
-// The output's picture fits into this box, turned to the picture's own
-// orientation: 3840x2160 (4K), smaller for a rate at which 4K would need an
-// H.264 level above 5.2 (its macroblock rate is 2,073,600 a second). The
-// short side is even. A rate above 1000 is taken for a clock, not pictures.
-struct PictureBox {
-  int longSide = 3840;
-  int shortSide = 2160;
+struct SoundFacts {
+  // 1 for mono, 2 for stereo, more for surround; 0 when not known.
+  int channels = 0;
+  // Samples a second; 0 when not known.
+  int sampleRate = 0;
 };
-PictureBox FitBox(double frameRate);
+
+// Of the first audio stream of the first input; what the description does
+// not say readably (no such stream, a layout of no known name, an empty
+// text) stays 0.
+SoundFacts ParseSoundFacts(const std::string& description);
