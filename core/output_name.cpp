@@ -75,3 +75,11 @@ std::wstring MakeOutputName(const std::wstring& inputPath, int32_t shift) {
   if (!dir.empty() && !IsSeparator(dir.back())) dir += L'\\';
   return dir + StemOf(fileName) + L"_pitch_" + PitchLabelText(shift) + L".mp4";
 }
+
+std::wstring PathFieldText(const std::wstring& fieldText) {
+  if (fieldText.size() <= kPathFieldChars) return fieldText;
+  size_t length = kPathFieldChars;
+  const wchar_t last = fieldText[length - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --length;  // its second half is cut off
+  return fieldText.substr(0, length);
+}
