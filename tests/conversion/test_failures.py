@@ -22,16 +22,14 @@ import hashlib
 import os
 import shutil
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-import watchdir  # noqa: E402
-from jobkit import MSG_E, MSG_F, MSG_G, msg_code, msg_crash, win_path  # noqa: E402
+import jobkit
+import planted
+import watchdir
+from jobkit import MSG_E, MSG_F, MSG_G, msg_code, msg_crash, win_path
 
 MSG_D = ("Errore nell'avviare il thread di conversione.", "Errore Interno", "hand")
 ERROR_BAD_EXE_FORMAT = 193

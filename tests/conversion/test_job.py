@@ -8,10 +8,9 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import jobkit  # noqa: E402
-from jobkit import (MSG_E, MSG_F, MSG_G, MSG_MISSING_DLLS, linux_path, win_path,  # noqa: E402
+import jobkit
+from jobkit import (MSG_E, MSG_F, MSG_G, MSG_MISSING_DLLS, linux_path, win_path,
                     with_lines)
 
 FILE_TYPE_CHAR, FILE_TYPE_PIPE = 2, 3

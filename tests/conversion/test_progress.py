@@ -14,12 +14,11 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import bench  # noqa: E402
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-from jobkit import MSG_E, win_path  # noqa: E402
+import bench
+import jobkit
+import planted
+from jobkit import MSG_E, win_path
 
 WM_JOB_PROGRESS = 0x8002
 TBPF_NOPROGRESS, TBPF_NORMAL = 0, 2

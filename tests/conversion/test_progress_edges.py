@@ -16,12 +16,11 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-from jobkit import win_path  # noqa: E402
-from test_progress import PLAIN, PROBE_LIMIT, ProgressCase, clock, stats  # noqa: E402
+import jobkit
+import planted
+from jobkit import win_path
+from test_progress import PLAIN, PROBE_LIMIT, ProgressCase, clock, stats
 
 WM_JOB_PROGRESS = 0x8002
 # The label shows the latest report within 200 ms; the rest is room for a

@@ -7,13 +7,11 @@ again, from the system folder only."""
 
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from dispatch_bench import (FILENAME_BOX, FILTER_LIST, NO_INPUT_NAME,  # noqa: E402
+from dispatch_bench import (FILENAME_BOX, FILTER_LIST, NO_INPUT_NAME,
                             DispatchTestCase, loads, output_for, system_folder_only,
                             win_path)
 

@@ -29,16 +29,13 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
-sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
 
-import kinds  # noqa: E402
-import program  # noqa: E402
-from files import sha256  # noqa: E402
-import media  # noqa: E402
-from dispatch_bench import linux_path, win_path  # noqa: E402
-from shipped import DONE, FAILED, ShippedProgramCase  # noqa: E402
+import kinds
+import program
+from files import sha256
+import media
+from dispatch_bench import linux_path, win_path
+from shipped import DONE, FAILED, ShippedProgramCase
 
 TOLERANCE_CENTS = 5.0
 DURATION_S = 0.1

@@ -9,11 +9,10 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from media import make_clip  # noqa: E402
-import soakkit  # noqa: E402
-from soakkit import jobkit, win_path  # noqa: E402
+from media import make_clip
+import soakkit
+from soakkit import jobkit, win_path
 
 NOTE = "\U0001F3B5"  # musical note, U+1F3B5: two UTF-16 code units
 

@@ -2,14 +2,11 @@
 class, text, identifier, style, place, font and colour answer, the preset
 list, and the main window itself."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import bench  # noqa: E402
-import layout  # noqa: E402
+import bench
+import layout
 
 
 class CreationTest(bench.BenchTestCase):

@@ -6,15 +6,12 @@ message loop) gives one error message that stays until it is closed, and exit
 value 0; a font that cannot be created leaves only its own control on the
 system font."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import bench  # noqa: E402
-import layout  # noqa: E402
-import planted  # noqa: E402
+import bench
+import layout
+import planted
 
 NO_WINDOW = ("Impossibile creare la finestra principale.", "Errore")
 WM_CREATE, WM_NCCREATE, WM_NCDESTROY = 0x0001, 0x0081, 0x0082
