@@ -22,6 +22,7 @@ MSG_G = (T["kNotStartedText"], T["kErrorTitle"], "hand")
 OUTPUT_GONE = T["kOutputGoneText"]
 OUTPUT_REPLACED = T["kOutputReplacedText"]
 OUTPUT_EMPTY = T["kOutputEmptyText"]
+MSG_D = (T["kNoThreadText"], T["kInternalErrorTitle"], "hand")
 MSG_RANGE = (T["kRangeWarningText"], T["kRangeWarningTitle"], "exclamation")
 
 # The converter's DLLs are not beside it (STATUS_DLL_NOT_FOUND).

@@ -201,6 +201,20 @@ class Window:
             self.b.sync(self.app.hwnd)
 
 
+class WithDouble:
+    """A test class's own copy of the program, in work/app with the double
+    beside it: cls.folder, cls.W (its Windows path) and cls.double, with no
+    record yet. Put it before the bench's test case among the bases."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = app_folder(cls.work, "app")
+        cls.double = Double(cls.folder)
+        cls.double.clear()
+        cls.W = win_path(cls.folder)
+
+
 class JobTestCase(bench.BenchTestCase):
     """One bench for the class; tests start their own programs."""
 

@@ -10,19 +10,15 @@ import sys
 import time
 import unittest
 
-
 import jobkit
 from jobkit import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,
                     MSG_UNWRITABLE, listing, win_path)
 
 
-class ChecksTest(jobkit.JobTestCase):
+class ChecksTest(jobkit.WithDouble, jobkit.JobTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
-        cls.double.clear()
         with open(os.path.join(cls.folder, "clip.mp4"), "wb") as f:
             f.write(b"not really a video")
         os.makedirs(os.path.join(cls.folder, "sub"))

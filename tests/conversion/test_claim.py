@@ -11,7 +11,6 @@ empty, it is message F with the reason below it."""
 import os
 import unittest
 
-
 import bench
 import dispatch_bench
 import jobkit
@@ -30,12 +29,10 @@ def read(path):
         return f.read()
 
 
-class ClaimTest(test_failures.FailureCase):
+class ClaimTest(jobkit.WithDouble, test_failures.FailureCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
         cls.input = os.path.join(cls.work, "in put.mp4")
         with open(cls.input, "wb") as f:
             f.write(b"not really a video")

@@ -12,7 +12,6 @@ import subprocess
 import sys
 import unittest
 
-
 import bench
 import jobkit
 import planted

@@ -25,7 +25,6 @@ import sys
 import time
 import unittest
 
-
 import bench
 import jobkit
 import media

@@ -32,7 +32,6 @@ import sys
 import time
 import unittest
 
-
 import bench
 import jobkit
 import planted

@@ -16,7 +16,6 @@ import sys
 import time
 import unittest
 
-
 import jobkit
 import planted
 from jobkit import win_path
@@ -28,14 +27,7 @@ WM_JOB_PROGRESS = 0x8002
 CATCH_UP_S = 0.6
 
 
-class EdgeProgressCase(ProgressCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
-        cls.W = win_path(cls.folder)
-
+class EdgeProgressCase(jobkit.WithDouble, ProgressCase):
     def settle(self, w, gate, out):
         """Lets the job end, whatever a check said, so the next can start."""
         open(gate, "w").close()

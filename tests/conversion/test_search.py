@@ -8,7 +8,6 @@ import os
 import shutil
 import unittest
 
-
 import bench
 import jobkit
 from jobkit import MSG_E, win_path

@@ -11,7 +11,6 @@ import os
 import sys
 import unittest
 
-
 import jobkit
 import planted
 from jobkit import MSG_E, win_path

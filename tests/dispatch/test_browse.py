@@ -10,7 +10,6 @@ import shutil
 import tempfile
 import unittest
 
-
 from dispatch_bench import (FILENAME_BOX, FILTER_LIST, NO_INPUT_NAME,
                             DispatchTestCase, loads, output_for, system_folder_only,
                             win_path)

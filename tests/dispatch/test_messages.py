@@ -8,7 +8,7 @@ import subprocess
 import threading
 import time
 import unittest
-
+import product
 
 from dispatch_bench import (CBN_CLOSEUP, CBN_DROPDOWN, CBN_KILLFOCUS,
                             CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_SELENDOK, CBN_SETFOCUS,
@@ -121,7 +121,7 @@ class MessagesTest(DispatchTestCase):
                      "output": output_for(INPUT, 5)})
         self.b.set_text(self.hwnd("output field"), SENTINEL)
         self.calm = dict(self.state(), progress=False, convert=True,
-                         progress_text="Codifica in corso...")
+                         progress_text=product.text("kProgressLabelText"))
 
     def tearDown(self):
         self.back_to_zero()

@@ -5,7 +5,6 @@ nothing."""
 
 import unittest
 
-
 from dispatch_bench import bench, layout
 from dispatch_bench import (CB_GETDROPPEDSTATE, CB_GETITEMHEIGHT, LB_GETTOPINDEX,
                             DispatchTestCase, output_for, shown)

@@ -4,7 +4,6 @@ field, the preset list and the output name follow, in every sequence."""
 
 import unittest
 
-
 from dispatch_bench import (DispatchTestCase, NO_INPUT_NAME, STEP_BUTTONS,
                             label, output_for, shown)
 

@@ -6,7 +6,6 @@ field does nothing."""
 
 import unittest
 
-
 import bench
 from dispatch_bench import (DispatchTestCase, RANGE_TEXT, RANGE_TITLE,
                             close_box_by_click, output_for)

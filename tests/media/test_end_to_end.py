@@ -29,8 +29,8 @@ import sys
 import tempfile
 import unittest
 
-
 import kinds
+import product
 import program
 from files import sha256
 import media
@@ -102,9 +102,10 @@ CUT = [
     ("MKV cut", "tagliato.mkv", dict(video=H264, audio=("-c:a", "libopus"), sample_rate=48000),
      "early"),
 ]
-DAMAGED = "Il file di input \u00e8 danneggiato o incompleto."
-ENDS_EARLY = re.compile(r"Il file di input si interrompe a (\d+):(\d\d) invece di (\d+):(\d\d): "
-                        r"il resto manca\.")
+DAMAGED = product.text("kDamagedInputText")
+ENDS_EARLY = re.compile(re.escape(product.text("kEndsEarlyStart")) + r"(\d+):(\d\d)"
+                        + re.escape(product.text("kEndsEarlyMiddle")) + r"(\d+):(\d\d)"
+                        + re.escape(product.text("kEndsEarlyEnd")))
 # Two chapters with their titles.
 CHAPTERS = ";FFMETADATA1\n" + "".join(
     "[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=%s\n" % (a, b, t)

@@ -10,7 +10,6 @@ import subprocess
 import sys
 import unittest
 
-
 import media
 import sound
 from shipped import DONE, ShippedProgramCase

@@ -8,7 +8,6 @@ import subprocess
 import tempfile
 import unittest
 
-
 import releasekit
 
 # What the command runs before its checks, besides the tools it checks.

@@ -12,7 +12,6 @@ import tempfile
 import time
 import unittest
 
-
 import releasekit
 
 

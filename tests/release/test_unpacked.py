@@ -16,7 +16,6 @@ import subprocess
 import tempfile
 import unittest
 
-
 import releasekit
 import media
 import program

@@ -15,7 +15,6 @@ import sys
 import tempfile
 import unittest
 
-
 import bench
 import jobkit
 import media

@@ -13,7 +13,6 @@ import sys
 import tempfile
 import unittest
 
-
 import bench
 import media
 import sound

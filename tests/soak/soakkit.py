@@ -7,7 +7,6 @@ import shutil
 import subprocess
 import time
 
-
 import jobkit
 import planted
 from files import linux_path, listing, sha256  # noqa: F401

@@ -9,7 +9,6 @@ import sys
 import time
 import unittest
 
-
 import soakkit
 from soakkit import jobkit, win_path
 

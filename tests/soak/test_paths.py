@@ -9,7 +9,6 @@ import os
 import sys
 import unittest
 
-
 from media import make_clip
 import soakkit
 from soakkit import jobkit, win_path
@@ -21,14 +20,8 @@ def utf16_len(text):
     return len(text.encode("utf-16-le")) // 2
 
 
-class DoublePathTest(soakkit.SoakTestCase):
+class DoublePathTest(jobkit.WithDouble, soakkit.SoakTestCase):
     """What the converter receives, recorded by the double."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
 
     def pressed(self, clip, pitch):
         """The program on clip and the shift, Converti pressed: the program,

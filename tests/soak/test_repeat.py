@@ -7,7 +7,6 @@ import sys
 import time
 import unittest
 
-
 import soakkit
 from soakkit import bench, jobkit, win_path
 import planted

@@ -45,8 +45,8 @@ void Perform(const Action& a) {
 
 const Scenario kScenarios[] = {
     {"fresh start", {}, L"0", L"0", kNoRow, 0, 0},
-    {"+1 Semi", {Step(1)}, L"+1", L"1", 7, 1, 0},
-    {"-1 Ottava", {Step(-12)}, L"-12", L"-12", 0, -12, 0},
+    {"semitone up", {Step(1)}, L"+1", L"1", 7, 1, 0},
+    {"octave down", {Step(-12)}, L"-12", L"-12", 0, -12, 0},
     {"+1 then -1 shows +0", {Step(1), Step(-1)}, L"+0", L"0", 0, 0, 0},
     {"eight octaves up",
      {Step(12), Step(12), Step(12), Step(12), Step(12), Step(12), Step(12), Step(12)},

@@ -3,7 +3,6 @@ the process ends with exit value 0."""
 
 import unittest
 
-
 import bench
 
 

@@ -5,7 +5,6 @@ back from a screenshot; texts typed with the real keyboard."""
 import os
 import unittest
 
-
 import bench
 import layout
 

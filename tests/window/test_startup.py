@@ -8,12 +8,12 @@ system font."""
 
 import unittest
 
-
 import bench
 import layout
 import planted
+import product
 
-NO_WINDOW = ("Impossibile creare la finestra principale.", "Errore")
+NO_WINDOW = (product.text("kNoWindowText"), product.text("kErrorTitle"))
 WM_CREATE, WM_NCCREATE, WM_NCDESTROY = 0x0001, 0x0081, 0x0082
 BOX_HELD_S = 1.5
 
