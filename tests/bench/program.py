@@ -25,6 +25,10 @@ OUTPUT_EMPTY = T["kOutputEmptyText"]
 MSG_D = (T["kNoThreadText"], T["kInternalErrorTitle"], "hand")
 MSG_RANGE = (T["kRangeWarningText"], T["kRangeWarningTitle"], "exclamation")
 
+# The file dialog's filter: (description, pattern) pairs, in order.
+_units = T["kFileFilter"].split("\0")
+FILTERS = list(zip(_units[0:-1:2], _units[1::2]))
+
 # The converter's DLLs are not beside it (STATUS_DLL_NOT_FOUND).
 DLL_NOT_FOUND = 0xC0000135
 

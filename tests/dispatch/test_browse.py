@@ -10,6 +10,7 @@ import shutil
 import tempfile
 import unittest
 
+import program
 from dispatch_bench import (FILENAME_BOX, FILTER_LIST, NO_INPUT_NAME,
                             DispatchTestCase, loads, output_for, system_folder_only,
                             win_path)
@@ -35,7 +36,7 @@ class BrowseTest(DispatchTestCase):
             self.assertEqual(box["class"], "#32770")
             self.assertFalse(self.b.info(self.app.hwnd)["enabled"])
             self.assertEqual(kids[("comboboxex32", FILENAME_BOX)]["text"], "")
-            self.assertEqual(kids[("combobox", FILTER_LIST)]["text"], "Video")
+            self.assertEqual(kids[("combobox", FILTER_LIST)]["text"], program.FILTERS[0][0])
         self.choose_file(path, fresh)
 
     def cancel(self):

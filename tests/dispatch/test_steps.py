@@ -4,8 +4,12 @@ field, the preset list and the output name follow, in every sequence."""
 
 import unittest
 
+import layout
 from dispatch_bench import (DispatchTestCase, NO_INPUT_NAME, STEP_BUTTONS,
                             label, output_for, shown)
+
+# What the output field shows from its creation on.
+CREATED_OUTPUT = next(c["text"] for c in layout.controls() if c["name"] == "output field")
 
 # A path only written into the input field (no dialog), so names carry the shift.
 INPUT = "Z:\\tmp\\qb dispatch\\clip à.mp4"
@@ -38,7 +42,7 @@ class StepButtonsTest(DispatchTestCase):
     def test_1_fresh_start_then_plus_one(self):
         # Nothing refreshes at start: creation texts until the first change.
         self.assertEqual(self.state(), {"display": "0", "field": "0", "row": 0,
-                                        "output": "output.mp4", "input": ""})
+                                        "output": CREATED_OUTPUT, "input": ""})
         self.real_click("+1 semitone")
         self.expect(dict(shown(1), output=NO_INPUT_NAME))
         self.steady(dict(shown(1), output=NO_INPUT_NAME))
