@@ -24,6 +24,7 @@ void SelectPresetRow(int row);
 // Modal warning box owned by the main window; returns once it is closed.
 void ShowWarningBox(const std::wstring& text, const std::wstring& title);
 
-// Input-path field (at most its first 259 characters) and output-path field.
+// The two path fields, each text whole; output_field.h cuts them to a path.
 std::wstring GetInputFieldText();
+std::wstring GetOutputFieldText();
 void SetOutputFieldText(const std::wstring& text);

@@ -4,6 +4,8 @@
 #include "output_name.h"
 #include "pitch.h"
 
-std::wstring GetInputPath() { return GetInputFieldText().substr(0, kPathFieldChars); }
+std::wstring GetInputPath() { return PathFieldText(GetInputFieldText()); }
+
+std::wstring GetOutputPath() { return PathFieldText(GetOutputFieldText()); }
 
 void UpdateOutput() { SetOutputFieldText(MakeOutputName(GetInputPath(), pitch)); }

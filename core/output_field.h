@@ -3,7 +3,9 @@
 
 #include <string>
 
-// The input-path field's text, empty when no file has been chosen.
+// The path fields' texts, each read the same way (PathFieldText); the
+// input path is empty when no file has been chosen.
 std::wstring GetInputPath();
+std::wstring GetOutputPath();
 // Derives the name from the input path and `pitch` and writes the output field.
 void UpdateOutput();

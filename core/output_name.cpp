@@ -84,3 +84,11 @@ bool SamePathText(const std::wstring& a, const std::wstring& b) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   return true;
 }
+
+std::wstring PathFieldText(const std::wstring& fieldText) {
+  if (fieldText.size() <= kPathFieldChars) return fieldText;
+  size_t length = kPathFieldChars;
+  const wchar_t last = fieldText[length - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --length;  // its second half is cut off
+  return fieldText.substr(0, length);
+}

@@ -7,6 +7,10 @@
 
 constexpr size_t kPathFieldChars = 259;  // a path field is read up to this
 
+// What a path field's text counts as: its first kPathFieldChars units, one
+// less where the cut would keep the first half of a surrogate pair alone.
+std::wstring PathFieldText(const std::wstring& fieldText);
+
 // Pure: no controls, no file system.
 std::wstring MakeOutputName(const std::wstring& inputPath, int32_t shift);
 

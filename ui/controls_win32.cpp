@@ -3,7 +3,6 @@
 
 #include "controls.h"
 #include "handles.h"
-#include "output_name.h"
 #include "transposition.h"
 #include "window_ids.h"
 
@@ -14,6 +13,13 @@ std::wstring ReadText(HWND control, size_t maxChars) {
   const int length = GetWindowTextW(control, &text[0], static_cast<int>(text.size()));
   text.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return text;
+}
+
+// The whole text: the path fields are cut by PathFieldText, which knows
+// where a cut may fall.
+std::wstring ReadWholeText(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  return ReadText(control, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 }  // namespace
@@ -34,6 +40,8 @@ void ShowWarningBox(const std::wstring& text, const std::wstring& title) {
   MessageBoxW(hWnd, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
 }
 
-std::wstring GetInputFieldText() { return ReadText(hInput, kPathFieldChars); }
+std::wstring GetInputFieldText() { return ReadWholeText(hInput); }
+
+std::wstring GetOutputFieldText() { return ReadWholeText(hOutput); }
 
 void SetOutputFieldText(const std::wstring& text) { SetWindowTextW(hOutput, text.c_str()); }

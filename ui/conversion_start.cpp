@@ -22,16 +22,10 @@ void ShowOwnedError(const wchar_t* text, const wchar_t* title, UINT icon) {
   MessageBoxW(hWnd, text, title, MB_OK | icon);
 }
 
-std::wstring ReadOutputField() {
-  wchar_t buffer[kPathFieldChars + 1] = {};
-  GetWindowTextW(hOutput, buffer, static_cast<int>(kPathFieldChars + 1));
-  return buffer;
-}
-
 }  // namespace
 
 void RunFFmpegThread() {
-  ConversionRequest request{GetInputPath(), ReadOutputField(), pitch};
+  ConversionRequest request{GetInputPath(), GetOutputPath(), pitch};
   if (request.inputPath.empty()) {
     ShowOwnedError(kNoInputText, kErrorTitle, MB_ICONWARNING);
     return;

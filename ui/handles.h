@@ -1,5 +1,6 @@
-// The process-wide handles of the main window and its controls. Written on
-// the user-interface thread only, set once during start-up.
+// The handles of the main window and of the controls that other files of
+// the window reach. Written on the user-interface thread only, set once
+// during start-up.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,3 @@ extern HWND hCustom;
 extern HWND hPreset;
 extern HWND hConvert;
 extern HWND hProgressText;
-extern HWND hLink;
-extern HBRUSH hBackgroundBrush;
-extern HFONT hTonalitaFont;

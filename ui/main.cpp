@@ -7,7 +7,9 @@
 #include "handles.h"
 #include "job.h"
 #include "texts.h"
+#include "window.h"
 #include "window_ids.h"
+#include "window_layout.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // No box of Windows' own for a missing disk or file: the call fails and
@@ -19,7 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
-  hBackgroundBrush = CreateSolidBrush(RGB(0, 0, 0));
+  HBRUSH background = CreateBackgroundBrush();
 
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
@@ -27,15 +29,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   wc.hInstance = instance;
   wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = hBackgroundBrush;
+  wc.hbrBackground = background;
   wc.lpszClassName = kWindowClassName;
   const bool registered = RegisterClassExW(&wc) != 0;
 
-  // Caption, system menu and minimise box: no sizing, no maximising.
   if (registered)
-    hWnd = CreateWindowExW(0, kWindowClassName, kWindowTitle,
-                           WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
-                           800, 560, nullptr, nullptr, instance, nullptr);
+    hWnd = CreateWindowExW(0, kWindowClassName, kWindowTitle, kMainWindowStyle, CW_USEDEFAULT,
+                           CW_USEDEFAULT, kMainWindowWidth, kMainWindowHeight, nullptr, nullptr,
+                           instance, nullptr);
   // Without a window the loop below would never end, and nobody could see
   // or close the process.
   if (!hWnd) {

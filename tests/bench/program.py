@@ -1,39 +1,41 @@
-"""What the tests know of the program's own texts and names: every message
-box it shows (text, title, the icon the driver names) and the identifier of
-each control, from the one layout table."""
+"""What the tests know of the program's message boxes: each one's text and
+title, taken from the program's own texts (product.py), with the icon a user
+must see (as the driver names it); and the identifier of each control, from
+the program's layout table."""
 
 import layout
+import product
+
+T = product.tables()["texts"]
 
 # (text, title, icon)
-MSG_A = ("Seleziona un file video.", "Errore", "exclamation")
-MSG_B = ("Imposta tonalit\u00e0 diversa da 0.", "Errore", "exclamation")
-MSG_C = ("Il percorso di input e di output sono identici. Scegli un nome di file diverso per "
-         "l'output.", "Errore di Sovrascrittura", "hand")
-MSG_EXISTS = ("Il file di output esiste gi\u00e0. Scegli un nome di file diverso per l'output.",
-              "Errore di Sovrascrittura", "hand")
-MSG_CANNOT_CREATE = ("Impossibile creare il file di output. Controlla che la cartella esista e "
-                     "che tu possa scriverci.", "Errore", "hand")
-MSG_UNWRITABLE = ("Il file di output deve finire con .mp4, .mkv, .mov, .avi, .flv, .wmv, .asf, .ts, "
-                  ".mts, .m2ts, .mpg, .vob o .nut, oppure con .mp3 per il solo audio.", "Errore",
-                  "exclamation")
-MSG_E = ("Conversione completata.", "Successo", "asterisk")
-MSG_F = ("Errore durante la conversione (ffmpeg). Controlla l'output di ffmpeg.", "Errore", "hand")
-MSG_G = ("Impossibile avviare ffmpeg.exe. Verifica che ffmpeg sia accessibile nel PATH.", "Errore",
-         "hand")
+MSG_A = (T["kNoInputText"], T["kErrorTitle"], "exclamation")
+MSG_B = (T["kNoShiftText"], T["kErrorTitle"], "exclamation")
+MSG_C = (T["kSamePathsText"], T["kOverwriteTitle"], "hand")
+MSG_EXISTS = (T["kOutputExistsText"], T["kOverwriteTitle"], "hand")
+MSG_CANNOT_CREATE = (T["kCannotCreateOutputText"], T["kErrorTitle"], "hand")
+MSG_UNWRITABLE = (T["kUnwritableOutputText"], T["kErrorTitle"], "exclamation")
+MSG_E = (T["kDoneText"], T["kSuccessTitle"], "asterisk")
+MSG_F = (T["kConverterErrorText"], T["kErrorTitle"], "hand")
+MSG_G = (T["kNotStartedText"], T["kErrorTitle"], "hand")
 # Below message F when the converter ended with 0 but its file is not right.
-OUTPUT_GONE = ("Il file di output non c'\u00e8 pi\u00f9: \u00e8 stato spostato o eliminato durante "
-               "la conversione.")
-OUTPUT_REPLACED = "Al posto del file di output ora c'\u00e8 una cartella o un altro file."
-OUTPUT_EMPTY = "ffmpeg \u00e8 terminato senza errori, ma il file di output \u00e8 vuoto."
-MSG_RANGE = ("Il valore deve essere compreso tra -99 e +99 semitoni.", "Errore Input Tonalit\u00e0",
-             "exclamation")
+OUTPUT_GONE = T["kOutputGoneText"]
+OUTPUT_REPLACED = T["kOutputReplacedText"]
+OUTPUT_EMPTY = T["kOutputEmptyText"]
+MSG_D = (T["kNoThreadText"], T["kInternalErrorTitle"], "hand")
+MSG_RANGE = (T["kRangeWarningText"], T["kRangeWarningTitle"], "exclamation")
+
+# The file dialog's filter: (description, pattern) pairs, in order.
+_units = T["kFileFilter"].split("\0")
+FILTERS = list(zip(_units[0:-1:2], _units[1::2]))
+
+# The converter's DLLs are not beside it (STATUS_DLL_NOT_FOUND).
+DLL_NOT_FOUND = 0xC0000135
 
 
 def msg_code(code):
     """The report of a result code that has no message of its own."""
-    number = "%d" % code if code < 0x10000 else "0x%08X" % code
-    return ("La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice %s." % number,
-            "Errore", "hand")
+    return (product.failure_text(code), T["kErrorTitle"], "hand")
 
 
 def hex_code(code):
@@ -42,13 +44,12 @@ def hex_code(code):
 
 def msg_crash(code):
     """The report of a converter that ended with a Windows fault status."""
-    return ("ffmpeg.exe si \u00e8 chiuso in modo imprevisto (codice %s)." % hex_code(code),
-            "Errore", "hand")
+    return (T["kCrashedStart"] + product.code_text(code) + T["kCrashedEnd"], T["kErrorTitle"],
+            "hand")
 
 
-MSG_MISSING_DLLS = ("Questo ffmpeg.exe non pu\u00f2 partire: mancano le DLL che devono stare "
-                    "nella sua cartella (codice 0xC0000135). Usa l'ffmpeg.exe fornito con Quirn "
-                    "Brivane.", "Errore", "hand")
+MSG_MISSING_DLLS = (T["kMissingDllsStart"] + product.code_text(DLL_NOT_FOUND)
+                    + T["kMissingDllsEnd"], T["kErrorTitle"], "hand")
 
 
 def with_lines(message, lines):

@@ -1,6 +1,7 @@
 """Shared pieces of the conversion tests: a private copy of the program with a
-converter beside it, the controls a job uses, the expected converter command
-line; the messages and paths come from the bench's shared modules."""
+converter beside it, the controls a job uses, the converter command line the
+program builds for a request (asked of the program through product.py); the
+messages and paths come from the bench's shared modules."""
 
 import os
 import re
@@ -9,14 +10,13 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "bench"))
-sys.path.insert(0, os.path.join(HERE, "..", "double"))
 
-import bench  # noqa: E402
-import program  # noqa: E402
-from double import Double  # noqa: E402,F401
-from files import linux_path, listing, sha256, win_path  # noqa: E402,F401
-from program import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,  # noqa: E402,F401
+import bench
+import product
+import program
+from double import Double  # noqa: F401
+from files import linux_path, listing, sha256, win_path  # noqa: F401
+from program import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,  # noqa: F401
                      MSG_F, MSG_G, MSG_MISSING_DLLS, MSG_UNWRITABLE, msg_code, msg_crash,
                      with_lines)
 
@@ -32,24 +32,8 @@ ID_PITCH_DISPLAY = program.control_id("pitch display")
 
 
 def ratio_text(pitch):
-    # Python's %g is C's, with two-digit exponents and a full stop.
-    return "%g" % (2.0 ** (pitch / 12.0))
-
-
-def quote(path):
-    """Windows argument quoting: backslashes before a quote or the closing
-    quote doubled, the quote escaped."""
-    out, backslashes = '"', 0
-    for c in path:
-        if c == "\\":
-            backslashes += 1
-        elif c == '"':
-            out += "\\" * (backslashes + 1)
-            backslashes = 0
-        else:
-            backslashes = 0
-        out += c
-    return out + "\\" * backslashes + '"'
+    """The pitch ratio as the program writes it into the converter's line."""
+    return product.ratio(pitch)
 
 
 # The line the program gives the converter for a picture that needs
@@ -77,13 +61,11 @@ def converter_arguments(input_path, ratio, output_path, template=LINE_TEMPLATE):
     return out
 
 
-def command_line(input_path, pitch, output_path, template=LINE_TEMPLATE):
+def command_line(input_path, pitch, output_path):
     """The line the program gives the converter for full paths (the job
-    resolves what the fields hold)."""
-    head, rest = template.split('"file:{input}"')
-    middle, tail = rest.split('"file:{output}"')
-    return (head + quote("file:" + input_path) + middle.replace("{ratio}", ratio_text(pitch))
-            + quote("file:" + output_path) + tail)
+    resolves what the fields hold), for an input that needs nothing of its
+    own; an MP3 output gets the line of the sound alone."""
+    return product.command_line(input_path, output_path, pitch)
 
 
 def build_dir():
@@ -183,7 +165,7 @@ class Window:
         # A typed value reaches `pitch` through the field's change notification.
         self.b.set_text(self.custom, "%d" % pitch)
         self.b.sync(self.app.hwnd)
-        want = ("+%d" % pitch) if pitch >= 0 else ("%d" % pitch)
+        want = product.label(pitch)
         if self.b.text(self.display) != want:
             raise bench.BenchError("pitch display shows %r, not %r"
                                    % (self.b.text(self.display), want))
@@ -217,6 +199,20 @@ class Window:
             self.b.close_dialog(d)
         if self.app.running:
             self.b.sync(self.app.hwnd)
+
+
+class WithDouble:
+    """A test class's own copy of the program, in work/app with the double
+    beside it: cls.folder, cls.W (its Windows path) and cls.double, with no
+    record yet. Put it before the bench's test case among the bases."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = app_folder(cls.work, "app")
+        cls.double = Double(cls.folder)
+        cls.double.clear()
+        cls.W = win_path(cls.folder)
 
 
 class JobTestCase(bench.BenchTestCase):

@@ -10,20 +10,15 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import jobkit  # noqa: E402
-from jobkit import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,  # noqa: E402
+import jobkit
+from jobkit import (MSG_A, MSG_B, MSG_C, MSG_CANNOT_CREATE, MSG_E, MSG_EXISTS,
                     MSG_UNWRITABLE, listing, win_path)
 
 
-class ChecksTest(jobkit.JobTestCase):
+class ChecksTest(jobkit.WithDouble, jobkit.JobTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
-        cls.double.clear()
         with open(os.path.join(cls.folder, "clip.mp4"), "wb") as f:
             f.write(b"not really a video")
         os.makedirs(os.path.join(cls.folder, "sub"))
@@ -162,23 +157,27 @@ class ChecksTest(jobkit.JobTestCase):
         # The containers that take H.264 and MP3 get the video line; an MP3
         # name the line of the sound alone.
         W = win_path(self.folder)
+        # The two lines differ in whether they name the picture at all.
         video, sound = jobkit.LINE_TEMPLATE, jobkit.SOUND_LINE_TEMPLATE
+        self.assertIn(" -vf ", video)
+        self.assertNotIn(" -vf ", sound)
         cases = [
-            ("MP4", W + "\\x.mp4", video),
-            ("MKV", W + "\\x.mkv", video),
-            ("MOV", W + "\\x.mov", video),
-            ("AVI", W + "\\x.avi", video),
-            ("FLV", W + "\\x.flv", video),
-            ("WMV", W + "\\x.WMV", video),
-            ("MPEG-TS", W + "\\x.ts", video),
-            ("MP3", W + "\\x.mp3", sound),
-            ("MP3, upper case", W + "\\Canzone.MP3", sound),
+            ("MP4", W + "\\x.mp4", True),
+            ("MKV", W + "\\x.mkv", True),
+            ("MOV", W + "\\x.mov", True),
+            ("AVI", W + "\\x.avi", True),
+            ("FLV", W + "\\x.flv", True),
+            ("WMV", W + "\\x.WMV", True),
+            ("MPEG-TS", W + "\\x.ts", True),
+            ("MP3", W + "\\x.mp3", False),
+            ("MP3, upper case", W + "\\Canzone.MP3", False),
         ]
         self.double.set(exit=0)
-        for name, outp, template in cases:
+        for name, outp, with_picture in cases:
             with self.subTest(name), self.closing_boxes(), self.removing_new_files():
-                self.assertEqual(self.one_job(self.absent, -4, outp)["command_line"],
-                                 jobkit.command_line(self.absent, -4, outp, template))
+                line = self.one_job(self.absent, -4, outp)["command_line"]
+                self.assertEqual(line, jobkit.command_line(self.absent, -4, outp))
+                self.assertEqual(" -vf " in line, with_picture, line)
 
     def one_job(self, inp, pitch, outp):
         """Presses Converti on the request: one converter run, success; its record."""

@@ -9,21 +9,16 @@ holds something: deleted, replaced by a folder or another file, or left
 empty, it is message F with the reason below it."""
 
 import os
-import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
-
-import bench  # noqa: E402
-import dispatch_bench  # noqa: E402
-import jobkit  # noqa: E402
-import layout  # noqa: E402
-import planted  # noqa: E402
-import test_failures  # noqa: E402
-from jobkit import MSG_E, MSG_EXISTS, MSG_F, win_path, with_lines  # noqa: E402
-from program import OUTPUT_EMPTY, OUTPUT_GONE, OUTPUT_REPLACED  # noqa: E402
+import bench
+import dispatch_bench
+import jobkit
+import layout
+import planted
+import test_failures
+from jobkit import MSG_E, MSG_EXISTS, MSG_F, win_path, with_lines
+from program import OUTPUT_EMPTY, OUTPUT_GONE, OUTPUT_REPLACED
 
 DOUBLE_OUTPUT = test_failures.DOUBLE_OUTPUT
 THEIRS = b"another program's finished video\n"
@@ -34,12 +29,10 @@ def read(path):
         return f.read()
 
 
-class ClaimTest(test_failures.FailureCase):
+class ClaimTest(jobkit.WithDouble, test_failures.FailureCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
         cls.input = os.path.join(cls.work, "in put.mp4")
         with open(cls.input, "wb") as f:
             f.write(b"not really a video")

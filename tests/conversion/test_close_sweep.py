@@ -12,13 +12,11 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-import test_job_edges  # noqa: E402
-from jobkit import MSG_E, win_path  # noqa: E402
+import bench
+import jobkit
+import planted
+import test_job_edges
+from jobkit import MSG_E, win_path
 
 # Every millisecond of the first 50, then a few later ones: on a busy machine
 # the box may be made later than that.

@@ -25,13 +25,11 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-import jobkit  # noqa: E402
-import media  # noqa: E402
-import planted  # noqa: E402
-from jobkit import MSG_EXISTS, win_path  # noqa: E402
+import bench
+import jobkit
+import media
+import planted
+from jobkit import MSG_EXISTS, win_path
 
 WATCH_S = 4.0  # eight ticks of the 500 ms blink timer
 # The window goes at once; Wine with no window manager spends about 2 s on

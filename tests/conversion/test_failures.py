@@ -22,18 +22,16 @@ import hashlib
 import os
 import shutil
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import jobkit
+import program
+import planted
+import watchdir
+from jobkit import MSG_E, MSG_F, MSG_G, msg_code, msg_crash, win_path
 
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-import watchdir  # noqa: E402
-from jobkit import MSG_E, MSG_F, MSG_G, msg_code, msg_crash, win_path  # noqa: E402
-
-MSG_D = ("Errore nell'avviare il thread di conversione.", "Errore Interno", "hand")
+MSG_D = program.MSG_D
 ERROR_BAD_EXE_FORMAT = 193
 DOUBLE_OUTPUT = b"ffmpeg-double output\n"  # what the double's touch_output writes
 
@@ -85,12 +83,10 @@ class FailureCase(jobkit.JobTestCase):
         w.close_boxes()
 
 
-class FailedOutputTest(FailureCase):
+class FailedOutputTest(jobkit.WithDouble, FailureCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
         cls.cwd = os.path.join(cls.work, "current dir")
         cls.out_dir = os.path.join(cls.work, "out dir")
         os.makedirs(cls.cwd)
@@ -184,7 +180,7 @@ class RealConverterTest(FailureCase):
         app, w = self.start(folder)
         cases = [
             # name, how the shift is set, shift shown
-            ("+1 Ottava seven times", "octave", "+84"),
+            ("+1 octave seven times", "octave", "+84"),
             ("typed 84", "84", "+84"),
             ("typed -80", "-80", "-80"),
         ]

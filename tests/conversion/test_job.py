@@ -8,10 +8,9 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import jobkit  # noqa: E402
-from jobkit import (MSG_E, MSG_F, MSG_G, MSG_MISSING_DLLS, linux_path, win_path,  # noqa: E402
+import jobkit
+import product
+from jobkit import (MSG_E, MSG_F, MSG_G, MSG_MISSING_DLLS, linux_path, win_path,
                     with_lines)
 
 FILE_TYPE_CHAR, FILE_TYPE_PIPE = 2, 3
@@ -20,13 +19,13 @@ FILE_TYPE_CHAR, FILE_TYPE_PIPE = 2, 3
 def code_box(number):
     """The result box for an exit code with no message of its own, the code
     written as the user reads it."""
-    return ("La conversione non \u00e8 riuscita: ffmpeg \u00e8 terminato con il codice %s."
-            % number, "Errore", "hand")
+    return (product.text("kFailureCodeStart") + number + product.text("kFailureCodeEnd"),
+            product.text("kErrorTitle"), "hand")
 
 
 def crash_box(status):
-    return ("ffmpeg.exe si \u00e8 chiuso in modo imprevisto (codice %s)." % status, "Errore",
-            "hand")
+    return (product.text("kCrashedStart") + status + product.text("kCrashedEnd"),
+            product.text("kErrorTitle"), "hand")
 
 
 # The most of the converter's output the program keeps, from its end.
@@ -58,16 +57,12 @@ def progress_then_failure():
     return "frame=  899 fps= 50 q=27.0 size=   35960kB time=00:00:35.96 " + partial + filler + failed
 
 
-class JobTest(jobkit.JobTestCase):
+class JobTest(jobkit.WithDouble, jobkit.JobTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
-        cls.double.clear()
         cls.app = cls.bench.launch(exe=os.path.join(cls.folder, "QuirnBrivane.exe"))
         cls.w = jobkit.Window(cls.bench, cls.app)
-        cls.W = win_path(cls.folder)
 
     def setUp(self):
         self.w.close_boxes()

@@ -32,12 +32,10 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-from jobkit import MSG_E, MSG_F, win_path, with_lines  # noqa: E402
+import bench
+import jobkit
+import planted
+from jobkit import MSG_E, MSG_F, win_path, with_lines
 
 WM_QUERYENDSESSION, WM_ENDSESSION = 0x0011, 0x0016
 ENDSESSION_LOGOFF = 0x80000000

@@ -14,16 +14,23 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-from jobkit import MSG_E, win_path  # noqa: E402
+import bench
+import product
+import jobkit
+import planted
+from jobkit import MSG_E, win_path
 
 WM_JOB_PROGRESS = 0x8002
 TBPF_NOPROGRESS, TBPF_NORMAL = 0, 2
-PLAIN = "Codifica in corso..."
+PLAIN = product.text("kProgressLabelText")
+
+
+def left(amount, end):
+    """The time left as the label writes it after the percentage."""
+    return " (%s%d%s)" % (product.text("kTimeLeftStart"), amount, product.text(end))
+
+
+MINUTES, SECONDS = "kMinutesEnd", "kSecondsEnd"
 PROBE_LIMIT = 10.0  # seconds: the program ends a probe that takes longer
 FILE_TYPE_CHAR, FILE_TYPE_PIPE = 2, 3
 
@@ -87,14 +94,7 @@ class ProgressCase(jobkit.JobTestCase):
         w.close_boxes()
 
 
-class DoubleProgressTest(ProgressCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
-        cls.W = win_path(cls.folder)
-
+class DoubleProgressTest(jobkit.WithDouble, ProgressCase):
     def setUp(self):
         self.double.clear()
         self.app, self.w = self.start(self.folder)
@@ -114,10 +114,10 @@ class DoubleProgressTest(ProgressCase):
              PLAIN + " 42%", None),
             ("the time left in minutes, once steady",
              dict(duration="00:10:00.00", say=lines_3min, say_every_ms=300),
-             PLAIN + " 42% (circa 3 min)", PLAIN + " 40%"),
+             PLAIN + " 42%" + left(3, MINUTES), PLAIN + " 40%"),
             ("the time left in seconds",
              dict(duration="00:01:40.00", say=lines_15s, say_every_ms=300),
-             PLAIN + " 84% (circa 15 s)", PLAIN + " 72%"),
+             PLAIN + " 84%" + left(15, SECONDS), PLAIN + " 72%"),
             ("a negative time is 0%", dict(duration="00:01:40.00", say=stats("-00:00:00.04")),
              PLAIN + " 0%", None),
             ("the end of the input is 100%",
@@ -184,7 +184,7 @@ class DoubleProgressTest(ProgressCase):
         # The running job's own message is shown: the path above is live.
         b.post(self.app.hwnd, WM_JOB_PROGRESS, packed(77, 100), job)
         b.sync(self.app.hwnd)
-        self.assertEqual(b.text(w.progress), PLAIN + " 77% (circa 2 min)")
+        self.assertEqual(b.text(w.progress), PLAIN + " 77%" + left(2, MINUTES))
         self.finish(w, gate)
         # After the result the job is gone: its message changes nothing.
         b.post(self.app.hwnd, WM_JOB_PROGRESS, packed(55), job)
@@ -414,7 +414,7 @@ class RealProgressTest(ProgressCase):
         end_at = next((t for t, text in seen if t > last_percent_at and "%" not in text), ended_at)
         unread = pace * (end_at - last_percent_at)
         self.assertLessEqual(100 - percents[-1], max(steps) + unread + 2, seen)
-        self.assertTrue(any("(circa " in text for _, text in seen), "no time left shown: %r" % seen)
+        self.assertTrue(any("(" + product.text("kTimeLeftStart") in text for _, text in seen), "no time left shown: %r" % seen)
         w.close_boxes()
 
 

@@ -16,12 +16,10 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-from jobkit import win_path  # noqa: E402
-from test_progress import PLAIN, PROBE_LIMIT, ProgressCase, clock, stats  # noqa: E402
+import jobkit
+import planted
+from jobkit import win_path
+from test_progress import PLAIN, PROBE_LIMIT, ProgressCase, clock, stats
 
 WM_JOB_PROGRESS = 0x8002
 # The label shows the latest report within 200 ms; the rest is room for a
@@ -29,14 +27,7 @@ WM_JOB_PROGRESS = 0x8002
 CATCH_UP_S = 0.6
 
 
-class EdgeProgressCase(ProgressCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
-        cls.W = win_path(cls.folder)
-
+class EdgeProgressCase(jobkit.WithDouble, ProgressCase):
     def settle(self, w, gate, out):
         """Lets the job end, whatever a check said, so the next can start."""
         open(gate, "w").close()

@@ -6,14 +6,11 @@ appears."""
 
 import os
 import shutil
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-import jobkit  # noqa: E402
-from jobkit import MSG_E, win_path  # noqa: E402
+import bench
+import jobkit
+from jobkit import MSG_E, win_path
 
 ERROR_FILE_NOT_FOUND = 2
 

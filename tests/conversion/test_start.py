@@ -11,11 +11,9 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-from jobkit import MSG_E, win_path  # noqa: E402
+import jobkit
+import planted
+from jobkit import MSG_E, win_path
 
 BELOW_NORMAL_PRIORITY_CLASS = 0x4000
 CREATE_DEFAULT_ERROR_MODE = 0x04000000

@@ -1,21 +1,18 @@
 """What the dispatch tests share: the controls by name, real clicks and keys on
 them, a snapshot of the controls that a shift change writes, the expected
-texts for a shift, and a way back to shift 0 between cases."""
+texts for a shift (the program's own rules, asked through product.py), and a
+way back to shift 0 between cases."""
 
 import ntpath
 import os
-import re
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "bench"))
-
-import bench  # noqa: E402
-import layout  # noqa: E402
-import planted  # noqa: E402
-from files import linux_path, win_path  # noqa: E402,F401
-from program import MSG_RANGE  # noqa: E402
+import bench
+import layout
+import planted
+import product
+from files import linux_path, win_path  # noqa: F401
+from program import MSG_RANGE
 
 WM_GETTEXTLENGTH = 0x000E
 WM_NCHITTEST = 0x0084
@@ -41,36 +38,34 @@ HTCLIENT = 1
 HTCAPTION = 2
 
 RANGE_TEXT, RANGE_TITLE, _ = MSG_RANGE
-NO_INPUT_NAME = "output_pitch_+0.mp4"
+# The name derived while no file is chosen.
+NO_INPUT_NAME = product.output_name("", 0)
 OPEN_TITLE = "Open"
 FILENAME_BOX = 1148  # cmb13, "File name"
 FILTER_LIST = 1136   # cmb1, "Files of type"
 
-# Shift of each preset row, read from its label; row 0 carries none.
-PRESET_SHIFTS = [None] + [int(re.search(r"\(([+-]\d+)\)", t).group(1))
-                          for t in layout.PRESETS[1:]]
+# Shift of each preset row; row 0 carries none.
+PRESET_SHIFTS = layout.PRESET_SHIFTS
 
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800
 SYSTEM_FOLDER = r"c:\windows\system32"
 
-STEP_BUTTONS = {"-1 Ottava": ("-1 octave", -12), "-1 Semi": ("-1 semitone", -1),
-                "+1 Semi": ("+1 semitone", 1), "+1 Ottava": ("+1 octave", 12)}
+# Each step button by its name in the layout: (that name, the step it makes).
+STEP_BUTTONS = {name: (name, step) for name, step in
+                (("-1 octave", -12), ("-1 semitone", -1), ("+1 semitone", 1), ("+1 octave", 12))}
 
 
 def label(p):
-    return "+%d" % p if p >= 0 else "%d" % p
+    return product.label(p)
 
 
 def row_for(p):
-    return PRESET_SHIFTS.index(p) if p in PRESET_SHIFTS[1:] else 0
+    return product.preset_row(p)
 
 
 def output_for(input_path, p):
-    """The derived name for the simple paths used here (a drive, folders, a
-    file with one extension)."""
-    if not input_path:
-        return NO_INPUT_NAME
-    return input_path.rsplit(".", 1)[0] + "_pitch_" + label(p) + ".mp4"
+    """The name the program derives from input_path at shift p."""
+    return product.output_name(input_path, p)
 
 
 def loads(app, dll):
@@ -89,7 +84,7 @@ def system_folder_only(load):
 
 def shown(p, field=None, row=None):
     """What the three shift controls show after a refresh to p."""
-    return {"display": label(p), "field": str(p) if field is None else field,
+    return {"display": label(p), "field": product.field_text(p) if field is None else field,
             "row": row_for(p) if row is None else row}
 
 

@@ -7,13 +7,11 @@ again, from the system folder only."""
 
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from dispatch_bench import (FILENAME_BOX, FILTER_LIST, NO_INPUT_NAME,  # noqa: E402
+import program
+from dispatch_bench import (FILENAME_BOX, FILTER_LIST, NO_INPUT_NAME,
                             DispatchTestCase, loads, output_for, system_folder_only,
                             win_path)
 
@@ -38,7 +36,7 @@ class BrowseTest(DispatchTestCase):
             self.assertEqual(box["class"], "#32770")
             self.assertFalse(self.b.info(self.app.hwnd)["enabled"])
             self.assertEqual(kids[("comboboxex32", FILENAME_BOX)]["text"], "")
-            self.assertEqual(kids[("combobox", FILTER_LIST)]["text"], "Video")
+            self.assertEqual(kids[("combobox", FILTER_LIST)]["text"], program.FILTERS[0][0])
         self.choose_file(path, fresh)
 
     def cancel(self):

@@ -11,14 +11,14 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from dispatch_bench import (HERE, DispatchTestCase, bench, loads,  # noqa: E402
+import product
+from dispatch_bench import (DispatchTestCase, bench, loads,
                             system_folder_only)
 
-ADDRESS = "https://www.youtube.com/@QuirnBrivane"
+# The program's full address behind the label's short form.
+ADDRESS = product.tables()["link"]["address"]
 KEY = r"HKCU\Software\Wine\WineBrowser"
-RECORDER = os.path.join(HERE, "record-open.sh")
+RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record-open.sh")
 
 # (what is done, clicks at once, addresses opened)
 CASES = [("click", 1, 1), ("double-click", 2, 2), ("click again", 1, 1)]

@@ -4,22 +4,19 @@ timer 1 does nothing while no job runs, WM_APP+1 and WM_APP+2 naming no
 running job do nothing (no box, for every code), and every other message
 gets DefWindowProcW's answer unchanged."""
 
-import os
 import subprocess
-import sys
 import threading
 import time
 import unittest
+import product
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from dispatch_bench import (CBN_CLOSEUP, CBN_DROPDOWN, CBN_KILLFOCUS,  # noqa: E402
+from dispatch_bench import (CBN_CLOSEUP, CBN_DROPDOWN, CBN_KILLFOCUS,
                             CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_SELENDOK, CBN_SETFOCUS,
                             EN_CHANGE, EN_KILLFOCUS, EN_SETFOCUS, EN_UPDATE, HTCAPTION,
                             HTCLIENT, WM_APP_DONE, WM_CTLCOLORDLG, WM_CTLCOLORSCROLLBAR,
                             WM_GETTEXTLENGTH, WM_NCHITTEST, DispatchTestCase, bench,
                             close_box_by_click, output_for)
-from program import control_id  # noqa: E402
+from program import control_id
 
 INPUT = "Z:\\tmp\\qb dispatch\\messaggi.mov"
 SENTINEL = "Z:\\tmp\\qb dispatch\\nome scelto.mp4"
@@ -124,7 +121,7 @@ class MessagesTest(DispatchTestCase):
                      "output": output_for(INPUT, 5)})
         self.b.set_text(self.hwnd("output field"), SENTINEL)
         self.calm = dict(self.state(), progress=False, convert=True,
-                         progress_text="Codifica in corso...")
+                         progress_text=product.text("kProgressLabelText"))
 
     def tearDown(self):
         self.back_to_zero()

@@ -3,14 +3,10 @@ the open list or with Down/Up on the closed list sets its shift; "-- Seleziona
 --" keeps the shift; opening and closing the list without a pick does
 nothing."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from dispatch_bench import bench, layout  # noqa: E402
-from dispatch_bench import (CB_GETDROPPEDSTATE, CB_GETITEMHEIGHT, LB_GETTOPINDEX,  # noqa: E402
+from dispatch_bench import bench, layout
+from dispatch_bench import (CB_GETDROPPEDSTATE, CB_GETITEMHEIGHT, LB_GETTOPINDEX,
                             DispatchTestCase, output_for, shown)
 
 INPUT = "Z:\\tmp\\qb dispatch\\preset.avi"

@@ -4,14 +4,10 @@ the field gets its value back after the box is closed; an emptied field stays
 empty; a lone "-" and letters are put back. Focus entering and leaving the
 field does nothing."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-from dispatch_bench import (DispatchTestCase, RANGE_TEXT, RANGE_TITLE,  # noqa: E402
+import bench
+from dispatch_bench import (DispatchTestCase, RANGE_TEXT, RANGE_TITLE,
                             close_box_by_click, output_for)
 
 INPUT = "Z:\\tmp\\qb dispatch\\typed.mkv"

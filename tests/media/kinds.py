@@ -97,7 +97,9 @@ PICTURE_CHECKS = {"barre pq.mp4": "bars", "barre hlg.mov": "bars", "barre sdr.mp
                   "grigio 40.mp4": "grey", "luci pq.mp4": "highlights"}
 FRAME_TIME_S = 0.001  # a deinterlaced picture keeps its frame's time
 BARS_SIZE = "640x360"
-OLD_PICTURE_FILTERS = "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15,format=yuv420p"
+# The picture filters of the line of release 1.1.0 (old_line).
+OLD_VIDEO_FILTERS = "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15"
+OLD_PICTURE_FILTERS = OLD_VIDEO_FILTERS + ",format=yuv420p"
 HDR_ERROR = (8, 25)  # mean and 90th percentile, in 1/255, against the SDR bars
 SDR_ERROR = (3, 255)
 COMBING_PX = 2
@@ -566,15 +568,23 @@ def summary(got):
 
 # ---- a direct run of a Linux FFmpeg ------------------------------------------
 
+def old_line(source, ratio, output, engine=None):
+    """The converter's arguments before the conversion kept its sync, tracks
+    and 4:2:0: the line of release 1.1.0. engine: a Rubber Band engine for
+    the rubberband filter of a converter that has the option (1.1.0's
+    converter ran the faster one, which engine=faster stands in for)."""
+    shifter = "rubberband=pitch=%s:tempo=1" % ratio + (":engine=" + engine if engine else "")
+    return ["-y", "-v", "error", "-stats", "-i", source, "-af", shifter + ",adelay=30:all=1",
+            "-vf", OLD_VIDEO_FILTERS, "-vcodec", "libx264", "-preset", "ultrafast", "-tune",
+            "stillimage", "-crf", "27", "-g", "500", "-bf", "0", "-c:a", "libmp3lame", "-q:a", "4",
+            "-map_metadata", "-1", output]
+
+
 def arguments(line, source, ratio, output):
     """The converter's arguments, after the program's name: the current line
     or the one before it."""
     if line == "old":
-        return ["-y", "-v", "error", "-stats", "-i", source, "-af",
-                "rubberband=pitch=%s:tempo=1,adelay=30:all=1" % ratio,
-                "-vf", "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15", "-vcodec",
-                "libx264", "-preset", "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500",
-                "-bf", "0", "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
+        return old_line(source, ratio, output)
     import jobkit  # noqa: E402 (the line the program gives, kept there)
     return jobkit.converter_arguments(source, ratio, output)
 

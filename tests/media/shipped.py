@@ -64,7 +64,7 @@ class ShippedProgramCase(DispatchTestCase):
             self.click_in(xid, kids[("combobox", FILTER_LIST)])
             self.b.x_key("Down", "Return")
             bench.wait_until(lambda: self.b.text(kids[("combobox", FILTER_LIST)]["hwnd"])
-                             == "Tutti i file", 5, 0.1, what="the filter \"Tutti i file\"")
+                             == program.FILTERS[1][0], 5, 0.1, what="the filter for all files")
         self.choose_file(path, all_files)
 
     def convert(self, path, shift, how, output_text=None, input_text=None):

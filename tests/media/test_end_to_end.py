@@ -29,16 +29,13 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
-sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
-
-import kinds  # noqa: E402
-import program  # noqa: E402
-from files import sha256  # noqa: E402
-import media  # noqa: E402
-from dispatch_bench import linux_path, win_path  # noqa: E402
-from shipped import DONE, FAILED, ShippedProgramCase  # noqa: E402
+import kinds
+import product
+import program
+from files import sha256
+import media
+from dispatch_bench import linux_path, win_path
+from shipped import DONE, FAILED, ShippedProgramCase
 
 TOLERANCE_CENTS = 5.0
 DURATION_S = 0.1
@@ -105,9 +102,10 @@ CUT = [
     ("MKV cut", "tagliato.mkv", dict(video=H264, audio=("-c:a", "libopus"), sample_rate=48000),
      "early"),
 ]
-DAMAGED = "Il file di input \u00e8 danneggiato o incompleto."
-ENDS_EARLY = re.compile(r"Il file di input si interrompe a (\d+):(\d\d) invece di (\d+):(\d\d): "
-                        r"il resto manca\.")
+DAMAGED = product.text("kDamagedInputText")
+ENDS_EARLY = re.compile(re.escape(product.text("kEndsEarlyStart")) + r"(\d+):(\d\d)"
+                        + re.escape(product.text("kEndsEarlyMiddle")) + r"(\d+):(\d\d)"
+                        + re.escape(product.text("kEndsEarlyEnd")))
 # Two chapters with their titles.
 CHAPTERS = ";FFMETADATA1\n" + "".join(
     "[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=%s\n" % (a, b, t)

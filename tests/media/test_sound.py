@@ -10,13 +10,9 @@ import subprocess
 import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
-sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
-
-import media  # noqa: E402
-import sound  # noqa: E402
-from shipped import DONE, ShippedProgramCase  # noqa: E402
+import media
+import sound
+from shipped import DONE, ShippedProgramCase
 
 PICTURE = ("-f", "lavfi", "-i", "color=black:size=160x90:rate=5")
 H264 = ("-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p")

@@ -51,7 +51,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
+sys.path.insert(0, os.path.join(HERE, "..", "media"))
 from files import win_path  # noqa: E402
+from kinds import old_line  # noqa: E402 (the line of release 1.1.0, kept there)
 
 
 def run(argv, env=None, timeout=1800):
@@ -90,19 +93,6 @@ def end_prefix(env, tmp):
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
     shutil.rmtree(tmp, ignore_errors=True)
-
-
-def old_line(source, ratio, output, engine=None):
-    """The converter's arguments before the conversion kept its sync, tracks
-    and 4:2:0: the line of release 1.1.0. engine: a Rubber Band engine for
-    the rubberband filter of a converter that has the option (1.1.0's
-    converter ran the faster one, which engine=faster stands in for)."""
-    shifter = "rubberband=pitch=%s:tempo=1" % ratio + (":engine=" + engine if engine else "")
-    return ["-y", "-v", "error", "-stats", "-i", source, "-af",
-            shifter + ",adelay=30:all=1",
-            "-vf", "hqdn3d=2:1:2:2,cas=0.6,eq=contrast=1.1:saturation=1.15", "-vcodec", "libx264",
-            "-preset", "ultrafast", "-tune", "stillimage", "-crf", "27", "-g", "500", "-bf", "0",
-            "-c:a", "libmp3lame", "-q:a", "4", "-map_metadata", "-1", output]
 
 
 def without_audio(argv):

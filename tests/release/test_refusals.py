@@ -5,13 +5,10 @@ missing tool (naming the Debian package that brings it), an unknown option."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import releasekit  # noqa: E402
+import releasekit
 
 # What the command runs before its checks, besides the tools it checks.
 BASICS = ["bash", "dirname", "realpath", "sed", "head", "cat", "env"]

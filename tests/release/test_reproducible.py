@@ -8,14 +8,11 @@ and without QB_REPRODUCIBLE."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import releasekit  # noqa: E402
+import releasekit
 
 
 def build_with_folders(tree):

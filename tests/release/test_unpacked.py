@@ -13,19 +13,13 @@ holds every source the converter was built from."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "dispatch"))
-sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
-
-import releasekit  # noqa: E402
-import media  # noqa: E402
-import program  # noqa: E402
-from dispatch_bench import DispatchTestCase, bench, linux_path, output_for, win_path  # noqa: E402
+import releasekit
+import media
+import program
+from dispatch_bench import DispatchTestCase, bench, linux_path, output_for, win_path
 
 FFMPEG = media.FFMPEG
 SHIFT = 3

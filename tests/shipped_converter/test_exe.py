@@ -16,11 +16,10 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 
-import bench  # noqa: E402
-import media  # noqa: E402
-from files import sha256, win_path  # noqa: E402
+import bench
+import media
+from files import sha256, win_path
 
 SOURCE_DIR = os.environ.get("QB_SOURCE_DIR") or os.path.normpath(os.path.join(HERE, "..", ".."))
 RECORDED = os.path.join(SOURCE_DIR, "converter", "ffmpeg.exe.sha256")

@@ -15,15 +15,11 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "bench"))
-sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
-
-import bench  # noqa: E402
-import jobkit  # noqa: E402
-import media  # noqa: E402
-import test_exe  # noqa: E402
-from files import win_path  # noqa: E402
+import bench
+import jobkit
+import media
+import test_exe
+from files import win_path
 
 TIMEOUT = 300
 SECONDS = 8.5  # rubberband's pitch wobbles over shorter spans

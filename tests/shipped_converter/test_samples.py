@@ -13,14 +13,11 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "bench"))
-
-import bench  # noqa: E402
-import media  # noqa: E402
-import sound  # noqa: E402
-from files import win_path  # noqa: E402
-from test_exe import converter_exe  # noqa: E402
+import bench
+import media
+import sound
+from files import win_path
+from test_exe import converter_exe
 
 # 3 kHz: high enough to come out sharp two octaves down, low enough to stay
 # in the MP3 two octaves up.

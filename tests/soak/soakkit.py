@@ -5,16 +5,12 @@ prefix, one job run to its result box, and the checks made after every job
 import os
 import shutil
 import subprocess
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "conversion"))
-
-import jobkit  # noqa: E402
-import planted  # noqa: E402
-from files import linux_path, listing, sha256  # noqa: E402,F401
-from jobkit import bench, win_path  # noqa: E402,F401
+import jobkit
+import planted
+from files import linux_path, listing, sha256  # noqa: F401
+from jobkit import bench, win_path  # noqa: F401
 
 # A window that answers at once does so within RESPONSIVE_S nearly always;
 # a loaded machine or one of Wine's known 2 s stalls may make a few answers

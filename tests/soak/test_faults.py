@@ -9,10 +9,8 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import soakkit  # noqa: E402
-from soakkit import jobkit, win_path  # noqa: E402
+import soakkit
+from soakkit import jobkit, win_path
 
 SPAM_KB = 20 * 1024  # to standard output and again to standard error
 

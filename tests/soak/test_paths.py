@@ -9,11 +9,9 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from media import make_clip  # noqa: E402
-import soakkit  # noqa: E402
-from soakkit import jobkit, win_path  # noqa: E402
+from media import make_clip
+import soakkit
+from soakkit import jobkit, win_path
 
 NOTE = "\U0001F3B5"  # musical note, U+1F3B5: two UTF-16 code units
 
@@ -22,14 +20,8 @@ def utf16_len(text):
     return len(text.encode("utf-16-le")) // 2
 
 
-class DoublePathTest(soakkit.SoakTestCase):
+class DoublePathTest(jobkit.WithDouble, soakkit.SoakTestCase):
     """What the converter receives, recorded by the double."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.folder = jobkit.app_folder(cls.work, "app")
-        cls.double = jobkit.Double(cls.folder)
 
     def pressed(self, clip, pitch):
         """The program on clip and the shift, Converti pressed: the program,

@@ -7,11 +7,9 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import soakkit  # noqa: E402
-from soakkit import bench, jobkit, win_path  # noqa: E402
-import planted  # noqa: E402
+import soakkit
+from soakkit import bench, jobkit, win_path
+import planted
 
 JOBS = int(os.environ.get("QB_SOAK_JOBS", "200"))
 # First jobs fill the platform's caches (the first message box alone makes

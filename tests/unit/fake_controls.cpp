@@ -3,14 +3,14 @@
 #include <cstdlib>
 
 #include "controls.h"
-#include "pitch.h"
 #include "shift_operations.h"
 
 FakeWindow fake;
 
 void ResetFakeWindow() {
+  // `pitch` back to 0 the way the program sets it, then the controls anew.
+  SetCustomFieldText(L"0");
   fake = FakeWindow{};
-  pitch = 0;
 }
 
 void UserTypesCustomField(const std::wstring& text) { SetCustomFieldText(text); }
@@ -47,7 +47,9 @@ void ShowWarningBox(const std::wstring& text, const std::wstring& title) {
   if (fake.warnings.size() > 50) std::abort();
 }
 
-std::wstring GetInputFieldText() { return fake.inputField.substr(0, 259); }
+std::wstring GetInputFieldText() { return fake.inputField; }
+
+std::wstring GetOutputFieldText() { return fake.outputField; }
 
 void SetOutputFieldText(const std::wstring& text) {
   fake.outputField = text;

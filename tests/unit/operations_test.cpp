@@ -8,6 +8,7 @@
 
 #include "fake_controls.h"
 #include "output_field.h"
+#include "output_name.h"
 #include "pitch.h"
 #include "shift_operations.h"
 #include "transposition.h"
@@ -44,8 +45,8 @@ void Perform(const Action& a) {
 
 const Scenario kScenarios[] = {
     {"fresh start", {}, L"0", L"0", kNoRow, 0, 0},
-    {"+1 Semi", {Step(1)}, L"+1", L"1", 7, 1, 0},
-    {"-1 Ottava", {Step(-12)}, L"-12", L"-12", 0, -12, 0},
+    {"semitone up", {Step(1)}, L"+1", L"1", 7, 1, 0},
+    {"octave down", {Step(-12)}, L"-12", L"-12", 0, -12, 0},
     {"+1 then -1 shows +0", {Step(1), Step(-1)}, L"+0", L"0", 0, 0, 0},
     {"eight octaves up",
      {Step(12), Step(12), Step(12), Step(12), Step(12), Step(12), Step(12), Step(12)},
@@ -187,9 +188,25 @@ TEST(Operations, OutputNameFollowsEveryChange) {
 
 TEST(Operations, UpdateOutputWithoutInputAndBeforeAnyRefresh) {
   ResetFakeWindow();
-  pitch = 5;
+  StepPitch(5);
+  fake.outputField.clear();
   UpdateOutput();
   EXPECT_EQ(fake.outputField, L"output_pitch_+0.mp4");
+}
+
+// Both path fields are read the same way: the first 259 units, no half pair.
+TEST(Operations, BothPathFieldsAreCutAlike) {
+  ResetFakeWindow();
+  const std::wstring a258(258, L'a');
+  for (const std::wstring& text :
+       {std::wstring(L"C:\\v.mp4"), a258 + L"bc", a258 + L"\xD834\xDD1E"}) {
+    fake.inputField = text;
+    fake.outputField = text;
+    EXPECT_EQ(GetInputPath(), PathFieldText(text));
+    EXPECT_EQ(GetOutputPath(), PathFieldText(text));
+  }
+  fake.inputField = a258 + L"\xD834\xDD1E";
+  EXPECT_EQ(GetInputPath(), a258);
 }
 
 // Each preset as the user meets it: the pick shows the shift its label names,

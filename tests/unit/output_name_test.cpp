@@ -105,4 +105,31 @@ TEST(SamePathText, OnlyAsciiLettersIgnoreCase) {
   }
 }
 
+// A path field's text, cut where a path ends: the first 259 units, never the
+// first half of a surrogate pair without its second.
+TEST(PathFieldText, CutsAt259UnitsAndNeverHalvesAPair) {
+  const std::wstring a258(258, L'a');
+  const std::wstring pair = L"\xD834\xDD1E";  // one character outside the BMP
+  const struct {
+    const char* name;
+    std::wstring field;
+    std::wstring path;
+  } cases[] = {
+      {"empty", L"", L""},
+      {"short", L"C:\\v.mp4", L"C:\\v.mp4"},
+      {"259 units whole", a258 + L"b", a258 + L"b"},
+      {"260 units lose the last", a258 + L"bc", a258 + L"b"},
+      {"a pair ending at 259 stays", std::wstring(257, L'a') + pair + L"c",
+       std::wstring(257, L'a') + pair},
+      {"a pair across the cut goes", a258 + pair, a258},
+      {"a pair across the cut, more after", a258 + pair + L"tail", a258},
+      {"a lone second half at 259 stays", a258 + L"\xDD1E" + L"x", a258 + L"\xDD1E"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = PathFieldText(c.field);
+    EXPECT_EQ(path, c.path) << c.name;
+    EXPECT_LE(path.size(), kPathFieldChars) << c.name;
+  }
+}
+
 }  // namespace

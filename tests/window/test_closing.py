@@ -1,13 +1,9 @@
 """Closing the main window: however it is closed, the window goes at once and
 the process ends with exit value 0."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
+import bench
 
 
 def by_wm_close(b, app):

@@ -3,13 +3,10 @@ white labels and field texts on black, the progress label not shown. Read
 back from a screenshot; texts typed with the real keyboard."""
 
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-import layout  # noqa: E402
+import bench
+import layout
 
 LONG_TEXT = "W" * 120  # wider than any field: white text all along it
 

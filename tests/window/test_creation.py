@@ -2,14 +2,11 @@
 class, text, identifier, style, place, font and colour answer, the preset
 list, and the main window itself."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import bench  # noqa: E402
-import layout  # noqa: E402
+import bench
+import layout
+import product
 
 
 class CreationTest(bench.BenchTestCase):
@@ -39,6 +36,36 @@ class CreationTest(bench.BenchTestCase):
         link = self.actual[-1]["text"]
         self.assertRegex(link, r"^[\w-]+(\.[\w-]+)+/\S+$")
         self.assertNotIn("://", link)
+        # The short form of the address a click opens.
+        self.assertEqual("https://" + link, product.tables()["link"]["address"])
+
+    def test_texts_are_italian_as_written(self):
+        # Accented letters each one character, never a UTF-8 pair read in a
+        # code page ("\u00c3\u00a0" for "\u00e0").
+        shown = [c["text"] for c in self.actual]
+        row = [c["name"] for c in self.expected].index("preset list")
+        shown += self.bench.combo(self.actual[row]["hwnd"])["items"]
+        joined = "".join(shown)
+        self.assertRegex(joined, "[\u00e0\u00f9\u00c0]")
+        self.assertNotRegex(joined, "[\u00c3\u00c2\ufffd]")
+        for got in self.actual:
+            if got["class"].upper() in ("BUTTON", "STATIC") and got["id"] != 200:
+                with self.subTest(got["id"]):
+                    self.assertTrue(got["text"].strip(), "a label without text")
+
+    def test_shown_controls_apart_and_inside(self):
+        # What a user sees: no visible control over another, all inside the
+        # window (the hidden progress label shows only while the button is off).
+        width, height = layout.MAIN_SIZE
+        shown = [(w["name"], g["rect"]) for w, g in self.pairs() if g["visible"]]
+        for name, (x, y, w, h) in shown:
+            with self.subTest(name):
+                self.assertTrue(x >= 0 and y >= 0 and x + w <= width and y + h <= height)
+        for i, (a, (ax, ay, aw, ah)) in enumerate(shown):
+            for b, (bx, by, bw, bh) in shown[i + 1:]:
+                with self.subTest((a, b)):
+                    self.assertFalse(ax < bx + bw and bx < ax + aw and ay < by + bh
+                                     and by < ay + ah, "%s overlaps %s" % (a, b))
 
     def test_styles(self):
         # The platform may change some creation bits (an edit takes over its
@@ -107,6 +134,8 @@ class CreationTest(bench.BenchTestCase):
 
     def test_main_window(self):
         w = self.bench.info(self.app.hwnd)
+        window = product.tables()["window"]
+        self.assertEqual((w["class"], w["text"]), (window["class"], window["title"]))
         self.assertEqual((w["class"], w["text"]), (bench.MAIN_CLASS, bench.MAIN_TITLE))
         frame = (layout.WS_CAPTION | layout.WS_SYSMENU | layout.WS_MINIMIZEBOX
                  | layout.WS_THICKFRAME | layout.WS_MAXIMIZEBOX)

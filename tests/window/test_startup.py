@@ -6,17 +6,14 @@ message loop) gives one error message that stays until it is closed, and exit
 value 0; a font that cannot be created leaves only its own control on the
 system font."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench
+import layout
+import planted
+import product
 
-import bench  # noqa: E402
-import layout  # noqa: E402
-import planted  # noqa: E402
-
-NO_WINDOW = ("Impossibile creare la finestra principale.", "Errore")
+NO_WINDOW = (product.text("kNoWindowText"), product.text("kErrorTitle"))
 WM_CREATE, WM_NCCREATE, WM_NCDESTROY = 0x0001, 0x0081, 0x0082
 BOX_HELD_S = 1.5
 
