@@ -39,6 +39,9 @@ def main():
     # Runs follow one another with their output read to its end: the first, on
     # a prefix with no server, returns with the server still up, so that the
     # next does not start just as it ends.
+    # The prefix made first, so that the time is the run's alone.
+    subprocess.run(["bash", os.path.join(os.path.dirname(o.wine_run), "wine-prefix.sh"), o.prefix],
+                   check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     stop_server(o.prefix)
     t0 = time.monotonic()
     code = run("ffmpeg.exe")
