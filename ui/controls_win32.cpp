@@ -1,4 +1,5 @@
-// The transposition rules' control actions, over the real controls.
+// The control actions of core/controls.h (for the shift operations and the
+// path fields), over the real controls.
 #include <windows.h>
 
 #include "controls.h"

@@ -76,7 +76,7 @@ void FinishConversion(uint32_t resultCode, LPARAM postedJob) {
   StopBlinking();
   LeaveBusyState();
   if (resultsHeldBack) return;
-  const wchar_t* problem = resultCode == 0 ? OutputProblemText(job->output) : nullptr;
+  const wchar_t* problem = resultCode == kResultSuccess ? OutputProblemText(job->output) : nullptr;
   const bool success = ClassifyResult(resultCode) == ResultKind::kSuccess && !problem;
   std::wstring text =
       problem ? std::wstring(kConverterErrorText) + L"\n\n" + problem : ResultText(resultCode);
