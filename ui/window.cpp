@@ -29,15 +29,16 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 
 HFONT MakeFont(ControlFont font) {
-  const FontSpec& spec = kFonts[static_cast<int>(font)];
-  return CreateFontW(spec.height, 0, 0, 0, spec.weight, spec.italic, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, kFontFace);
+  const FontStyle& style = kFonts[static_cast<int>(font)];
+  return CreateFontW(style.height, 0, 0, 0, style.weight, style.italic, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
+                     kFontFace);
 }
 
-HWND MakeControl(HWND parent, const ControlSpec& spec) {
-  return CreateWindowExW(0, spec.cls, spec.text, spec.style, spec.x, spec.y, spec.width,
-                         spec.height, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), nullptr, nullptr);
+HWND MakeControl(HWND parent, const ControlRow& row) {
+  return CreateWindowExW(0, row.cls, row.text, row.style, row.x, row.y, row.width, row.height,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), nullptr,
+                         nullptr);
 }
 
 void SetFont(HWND control, HFONT font) {
@@ -68,8 +69,8 @@ void FillPresetList(HWND list) {
 BOOL CALLBACK GiveDefaultFont(HWND child, LPARAM font) {
   if (child == hHeading) return TRUE;
   const LONG_PTR id = GetWindowLongPtrW(child, GWLP_ID);
-  for (const ControlSpec& spec : kControls)
-    if (spec.id != 0 && spec.id == id && spec.font != ControlFont::kDefault) return TRUE;
+  for (const ControlRow& row : kControls)
+    if (row.id != 0 && row.id == id && row.font != ControlFont::kDefault) return TRUE;
   SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
   return TRUE;
 }
@@ -83,15 +84,15 @@ HBRUSH CreateBackgroundBrush() {
 
 void CreateControls(HWND w) {
   HFONT defaultFont = MakeFont(ControlFont::kDefault);
-  for (const ControlSpec& spec : kControls) {
-    HWND control = MakeControl(w, spec);
-    Keep(spec.kept, control);
-    if (spec.font != ControlFont::kDefault) {
-      HFONT font = MakeFont(spec.font);
-      if (spec.font == ControlFont::kHeading) hTonalitaFont = font;
+  for (const ControlRow& row : kControls) {
+    HWND control = MakeControl(w, row);
+    Keep(row.kept, control);
+    if (row.font != ControlFont::kDefault) {
+      HFONT font = MakeFont(row.font);
+      if (row.font == ControlFont::kHeading) hTonalitaFont = font;
       SetFont(control, font);
     }
-    if (spec.kept == Kept::kPreset) FillPresetList(control);
+    if (row.kept == Kept::kPreset) FillPresetList(control);
   }
   EnumChildWindows(w, GiveDefaultFont, reinterpret_cast<LPARAM>(defaultFont));
 }

@@ -19,13 +19,13 @@ constexpr wchar_t kFontFace[] = L"Segoe UI";
 // A font of its own is made right after its control; the default font,
 // before any control, goes to every control without one.
 enum class ControlFont { kDefault, kTitle, kHeading, kDisplay, kConvert, kProgress, kLink };
-struct FontSpec {
+struct FontStyle {
   int height;  // cell height in pixels
   int weight;
   bool italic;
 };
 // Indexed by ControlFont.
-constexpr FontSpec kFonts[] = {
+constexpr FontStyle kFonts[] = {
     {16, FW_NORMAL, false}, {90, FW_BOLD, false}, {19, FW_BOLD, false},  {20, FW_BOLD, false},
     {18, FW_BOLD, false},   {18, FW_BOLD, false}, {15, FW_NORMAL, true},
 };
@@ -33,7 +33,7 @@ constexpr FontSpec kFonts[] = {
 // The controls the window keeps a handle of.
 enum class Kept { kNone, kInput, kOutput, kHeading, kCustom, kPreset, kConvert, kProgress, kLink };
 
-struct ControlSpec {
+struct ControlRow {
   const char* name;  // what the control is, for reading the table
   const wchar_t* cls;
   const wchar_t* text;
@@ -53,7 +53,7 @@ constexpr int kCustomRow = kPitchRow + 90;
 constexpr int kPresetRow = kCustomRow + 40;
 constexpr int kConvertRow = kPresetRow + 45;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlRow kControls[] = {
     {"title", L"STATIC", kWindowTitle, kShown | SS_CENTER, 20, 15, 760, 110, kIdTitle,
      ControlFont::kTitle, Kept::kNone},
     {"input caption", L"STATIC", kInputCaptionText, kShown, 35, kInputRow, 150, 20, kIdInputCaption,

@@ -25,22 +25,13 @@
 
 #include "ffmpeg_line.h"
 #include "job.h"
+#include "utf8.h"
 #include "window_ids.h"  // the program's control identifiers
 
 namespace {
 
 constexpr DWORD kReadyTimeoutMs = 60000;
 constexpr DWORD kConversionTimeoutMs = 600000;
-
-std::string Utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
 
 std::string Quote(const std::wstring& w) {
   std::string out = "\"";

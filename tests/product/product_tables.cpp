@@ -20,24 +20,15 @@
 #include <vector>
 
 #include "ffmpeg_line.h"
-#include "results.h"
 #include "output_name.h"
+#include "results.h"
 #include "texts.h"
 #include "transposition.h"
+#include "utf8.h"
 #include "window_ids.h"
 #include "window_layout.h"
 
 namespace {
-
-std::string Utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
 
 std::wstring FromHex(const wchar_t* hex) {
   std::string bytes;
@@ -113,7 +104,7 @@ void PrintTables() {
            (kFonts[f].italic ? "true" : "false") + "]";
   out += "},\"controls\":[";
   first = true;
-  for (const ControlSpec& c : kControls) {
+  for (const ControlRow& c : kControls) {
     out += std::string(first ? "" : ",") + "{\"name\":" + Json(c.name) + ",\"cls\":" + Json(c.cls) +
            ",\"text\":" + Json(c.text) + ",\"style\":" + std::to_string(c.style) +
            ",\"x\":" + std::to_string(c.x) + ",\"y\":" + std::to_string(c.y) +
